@@ -1,0 +1,116 @@
+#include "host/commands.h"
+
+#include "framework/module_state.h"
+#include "framework/owners.h"
+#include "guids.h"
+#include "host/application_events.h"
+#include "host/debugger_events.h"
+#include "host/host_allocation.h"
+#include "module/server_module.h"
+#include "settings/mode_setting.h"
+
+namespace eolwise {
+
+using framework::ComPtr;
+
+TypeInfoHolder& Commands::TypeInfo() {
+    static TypeInfoHolder holder(IID_ICommands);
+    return holder;
+}
+
+HRESULT Commands::Create(Commands** commands) {
+    *commands = NewHostObject<Commands>();
+    if (*commands == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    (*commands)->AddRef();
+    return S_OK;
+}
+
+Commands::Commands() {
+    ModuleLock();
+}
+
+Commands::~Commands() {
+    ModuleUnlock();
+}
+
+HRESULT Commands::QueryInterface(REFIID iid, void** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ICommands) {
+        *out = static_cast<ICommands*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Commands::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
+
+ULONG Commands::Release() {
+    const LONG count = InterlockedDecrement(&references_);
+    if (count == 0) {
+        delete this;
+    }
+    return static_cast<ULONG>(count);
+}
+
+HRESULT Commands::AttachToApplication(IApplication* application) {
+    application_.Attach(application);
+
+    applicationEvents_ = NewHostObject<ApplicationEvents>();
+    if (applicationEvents_ == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    applicationEvents_->SetOwner(this);
+    applicationEvents_->subscription().Advise(
+        application_.Get(), __uuidof(IApplicationEvents),
+        static_cast<IApplicationEvents*>(applicationEvents_.Get()));
+
+    ComPtr<IDispatch> debugger;
+    if (FAILED(application_->get_Debugger(&debugger)) || debugger == nullptr) {
+        return S_OK;
+    }
+    debuggerEvents_ = NewHostObject<DebuggerEvents>();
+    if (debuggerEvents_ == nullptr) {
+        DetachFromEvents();
+        return E_OUTOFMEMORY;
+    }
+    debuggerEvents_->SetOwner(this);
+    debuggerEvents_->subscription().Advise(debugger.Get(), __uuidof(IDebuggerEvents),
+                                           static_cast<IDebuggerEvents*>(debuggerEvents_.Get()));
+    return S_OK;
+}
+
+void Commands::DetachFromEvents() {
+    if (applicationEvents_ != nullptr) {
+        applicationEvents_->subscription().Unadvise(application_.Get(),
+                                                    __uuidof(IApplicationEvents));
+        applicationEvents_->SetOwner(nullptr);
+        applicationEvents_.Reset();
+    }
+    if (debuggerEvents_ != nullptr) {
+        ComPtr<IDispatch> debugger;
+        application_->get_Debugger(&debugger);
+        if (debugger != nullptr) {
+            debuggerEvents_->subscription().Unadvise(debugger.Get(), __uuidof(IDebuggerEvents));
+        }
+        debuggerEvents_->SetOwner(nullptr);
+        debuggerEvents_.Reset();
+    }
+}
+
+HRESULT Commands::EolwiseCommandMethod() {
+    MANAGE_MODULE_STATE();
+    application_->EnableModeless(VARIANT_FALSE);
+    application_->EnableModeless(VARIANT_TRUE);
+    SaveModeToRegistry();
+    return S_OK;
+}
+
+} // namespace eolwise

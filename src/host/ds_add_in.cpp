@@ -1,0 +1,137 @@
+#include "host/ds_add_in.h"
+
+#include "framework/module_state.h"
+#include "framework/owners.h"
+#include "framework/result.h"
+#include "host/commands.h"
+#include "module/server_module.h"
+#include "resource.h"
+
+#include <new>
+#include <string>
+
+namespace eolwise {
+
+namespace {
+
+using framework::ComPtr;
+using framework::UniqueBstr;
+
+constexpr char kCommandName[] = "EolwiseCommand";
+constexpr char kMethodName[] = "EolwiseCommandMethod";
+
+// The command name followed directly by the command's texts from the string table.
+std::string CommandString() {
+    char texts[512] = {};
+    LoadStringA(framework::ResourceInstance(), IDS_CMD_EOLWISE, texts, sizeof(texts));
+    return std::string(kCommandName) + texts;
+}
+
+UniqueBstr AnsiToBstr(const std::string& text) {
+    const int source = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), source, nullptr, 0);
+    UniqueBstr converted(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
+    if (converted) {
+        MultiByteToWideChar(CP_ACP, 0, text.data(), source, converted.get(), length);
+    }
+    return converted;
+}
+
+} // namespace
+
+DSAddIn::DSAddIn() {
+    ModuleLock();
+}
+
+DSAddIn::~DSAddIn() {
+    ModuleUnlock();
+}
+
+HRESULT DSAddIn::QueryInterface(REFIID iid, void** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (iid == IID_IUnknown || iid == __uuidof(IDSAddIn)) {
+        *out = static_cast<IDSAddIn*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG DSAddIn::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&references_));
+}
+
+ULONG DSAddIn::Release() {
+    const LONG count = InterlockedDecrement(&references_);
+    if (count == 0) {
+        delete this;
+    }
+    return static_cast<ULONG>(count);
+}
+
+HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime, long cookie,
+                              VARIANT_BOOL* connected) {
+    MANAGE_MODULE_STATE();
+    RETURN_HR_IF(E_POINTER, connected == nullptr);
+    *connected = VARIANT_FALSE;
+    ComPtr<IApplication> host;
+    if (application == nullptr || FAILED(application->QueryInterface(IID_PPV_ARGS(&host))) ||
+        host == nullptr) {
+        return S_OK;
+    }
+    cookie_ = cookie;
+
+    ComPtr<Commands> commands;
+    RETURN_IF_FAILED(Commands::Create(&commands));
+    IApplication* const app = host.Get();
+    RETURN_IF_FAILED(commands->AttachToApplication(host.Detach()));
+    commands_ = commands.Detach();
+
+    app->SetAddInInfo(static_cast<long>(reinterpret_cast<LONG_PTR>(framework::ResourceInstance())),
+                      static_cast<ICommands*>(commands_), IDB_TOOLBAR_SMALL, IDB_TOOLBAR_LARGE,
+                      cookie_);
+
+    const UniqueBstr commandString = AnsiToBstr(CommandString());
+    const UniqueBstr methodName = AnsiToBstr(kMethodName);
+    const UniqueBstr commandName = AnsiToBstr(kCommandName);
+    VARIANT_BOOL added = VARIANT_FALSE;
+    app->AddCommand(commandString.get(), methodName.get(), 0, cookie_, &added);
+    if (added == VARIANT_FALSE) {
+        return S_OK;
+    }
+    if (firstTime == VARIANT_TRUE) {
+        app->AddCommandBarButton(1, commandName.get(), cookie_);
+    }
+    *connected = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT DSAddIn::OnDisconnection(VARIANT_BOOL) {
+    MANAGE_MODULE_STATE();
+    if (commands_ != nullptr) {
+        commands_->DetachFromEvents();
+        commands_->Release();
+        commands_ = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT CreateDSAddIn(REFIID iid, void** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    auto* addIn = new (std::nothrow) DSAddIn();
+    if (addIn == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    addIn->AddRef();
+    const HRESULT hr = addIn->QueryInterface(iid, out);
+    addIn->Release();
+    return hr;
+}
+
+} // namespace eolwise

@@ -1,0 +1,7 @@
+#include "host/host_allocation.h"
+
+namespace eolwise {
+
+AllocationFailureHook FailHostAllocation = nullptr;
+
+} // namespace eolwise

@@ -1,0 +1,144 @@
+#include "host/type_info_holder.h"
+
+#include "framework/owners.h"
+#include "framework/result.h"
+#include "guids.h"
+#include "module/server_module.h"
+
+#include <cwchar>
+#include <new>
+
+namespace eolwise {
+
+using framework::ComPtr;
+
+HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** typeInfo) {
+    RETURN_HR_IF(E_POINTER, typeInfo == nullptr);
+    *typeInfo = nullptr;
+    RETURN_IF_FAILED(Load(locale));
+    *typeInfo = typeInfo_.load(std::memory_order_acquire);
+    (*typeInfo)->AddRef();
+    return S_OK;
+}
+
+HRESULT TypeInfoHolder::GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+    RETURN_IF_FAILED(Load(locale));
+    RETURN_HR_IF(E_INVALIDARG, count > 0 && (names == nullptr || ids == nullptr));
+    ITypeInfo* typeInfo = typeInfo_.load(std::memory_order_acquire);
+    HRESULT status = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+        if (const NameEntry* entry = FindName(names[i])) {
+            ids[i] = entry->member;
+            continue;
+        }
+        status = typeInfo->GetIDsOfNames(names, count, ids);
+        RETURN_IF_FAILED(status);
+    }
+    return status;
+}
+
+HRESULT TypeInfoHolder::Invoke(IDispatch* instance, DISPID member, LCID locale, WORD flags,
+                               DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
+                               UINT* argumentError) {
+    RETURN_IF_FAILED(Load(locale));
+    return typeInfo_.load(std::memory_order_acquire)
+        ->Invoke(instance, member, flags, parameters, result, exception, argumentError);
+}
+
+void TypeInfoHolder::Clear(ULONG_PTR holder) {
+    auto* self = reinterpret_cast<TypeInfoHolder*>(holder);
+    if (ITypeInfo* typeInfo = self->typeInfo_.exchange(nullptr)) {
+        typeInfo->Release();
+    }
+    self->FreeNames();
+    self->clearRegistered_ = false;
+}
+
+HRESULT TypeInfoHolder::Load(LCID locale) {
+    if (typeInfo_.load(std::memory_order_acquire) != nullptr) {
+        return S_OK;
+    }
+    StaticDataLockScope lock;
+    if (typeInfo_.load(std::memory_order_relaxed) != nullptr) {
+        return S_OK;
+    }
+    return LoadLocked(locale);
+}
+
+HRESULT TypeInfoHolder::LoadLocked(LCID locale) {
+    ComPtr<ITypeLib> library;
+    RETURN_IF_FAILED(LoadRegTypeLib(LIBID_Eolwise, 1, 0, locale, &library));
+    ComPtr<ITypeInfo> typeInfo;
+    RETURN_IF_FAILED(library->GetTypeInfoOfGuid(*iid_, &typeInfo));
+    ComPtr<ITypeInfo2> typeInfo2;
+    if (SUCCEEDED(typeInfo.As(&typeInfo2))) {
+        typeInfo = typeInfo2;
+    }
+    RETURN_IF_FAILED(BuildNames(typeInfo.Get()));
+    // One clean-up per holder, registered by the first load that succeeds; a failed load leaves
+    // nothing behind to clean.
+    if (!clearRegistered_) {
+        const HRESULT registered = AddShutdownCall(&Clear, reinterpret_cast<ULONG_PTR>(this));
+        if (FAILED(registered)) {
+            FreeNames();
+            return registered;
+        }
+        clearRegistered_ = true;
+    }
+    typeInfo_.store(typeInfo.Detach(), std::memory_order_release);
+    return S_OK;
+}
+
+HRESULT TypeInfoHolder::BuildNames(ITypeInfo* typeInfo) {
+    TYPEATTR* attributes = nullptr;
+    RETURN_IF_FAILED(typeInfo->GetTypeAttr(&attributes));
+    const UINT count = attributes->cFuncs;
+    typeInfo->ReleaseTypeAttr(attributes);
+
+    names_ = new (std::nothrow) NameEntry[count]();
+    RETURN_HR_IF(E_OUTOFMEMORY, names_ == nullptr && count > 0);
+    nameCount_ = count;
+    for (UINT i = 0; i < count; ++i) {
+        FUNCDESC* function = nullptr;
+        HRESULT hr = typeInfo->GetFuncDesc(i, &function);
+        if (FAILED(hr)) {
+            FreeNames();
+            return hr;
+        }
+        const MEMBERID member = function->memid;
+        typeInfo->ReleaseFuncDesc(function);
+        BSTR name = nullptr;
+        hr = typeInfo->GetDocumentation(member, &name, nullptr, nullptr, nullptr);
+        if (FAILED(hr)) {
+            FreeNames();
+            return hr;
+        }
+        names_[i] = NameEntry{name, SysStringLen(name), member};
+    }
+    return S_OK;
+}
+
+void TypeInfoHolder::FreeNames() {
+    for (UINT i = 0; i < nameCount_; ++i) {
+        SysFreeString(names_[i].name);
+    }
+    delete[] names_;
+    names_ = nullptr;
+    nameCount_ = 0;
+}
+
+const TypeInfoHolder::NameEntry* TypeInfoHolder::FindName(const OLECHAR* name) const {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    const std::size_t length = std::wcslen(name);
+    for (UINT i = nameCount_; i-- > 0;) {
+        const NameEntry& entry = names_[i];
+        if (entry.length == length && std::wmemcmp(entry.name, name, length) == 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace eolwise
