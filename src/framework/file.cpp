@@ -1,0 +1,91 @@
+#include "framework/file.h"
+
+#include "framework/fault_injection.h"
+#include "framework/file_exception.h"
+
+namespace framework {
+
+void File::Open(const char* path, unsigned flags) {
+    Close();
+    path_ = path;
+    const bool write = (flags & modeWrite) != 0;
+    const bool create = (flags & modeCreate) != 0;
+    if (FaultInjected(FaultSite::Open)) {
+        Fail(ERROR_ACCESS_DENIED);
+    }
+    // Some systems let a privileged user write a read-only file; the attribute must still hold.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (write && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        Fail(ERROR_ACCESS_DENIED);
+    }
+    handle_ = UniqueFileHandle(CreateFileA(path, write ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                                           create ? CREATE_ALWAYS : OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_) {
+        Fail();
+    }
+}
+
+std::uint64_t File::GetLength() const {
+    if (FaultInjected(FaultSite::Length)) {
+        Fail(ERROR_READ_FAULT);
+    }
+    DWORD high = 0;
+    const DWORD low = GetFileSize(handle_.get(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        Fail();
+    }
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+std::uint32_t File::Read(void* buffer, std::uint32_t count) {
+    if (FaultInjected(FaultSite::Read)) {
+        Fail(ERROR_READ_FAULT);
+    }
+    DWORD read = 0;
+    if (!ReadFile(handle_.get(), buffer, count, &read, nullptr)) {
+        Fail();
+    }
+    return read;
+}
+
+void File::Write(const void* buffer, std::uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (FaultInjected(FaultSite::Write)) {
+        Fail(ERROR_DISK_FULL);
+    }
+    DWORD written = 0;
+    if (!WriteFile(handle_.get(), buffer, count, &written, nullptr)) {
+        Fail();
+    }
+    if (written != count) {
+        Fail(ERROR_DISK_FULL);
+    }
+}
+
+void File::Close() {
+    if (!handle_) {
+        return;
+    }
+    const bool injected = FaultInjected(FaultSite::Close);
+    // The handle goes whatever CloseHandle says: a failed close leaves nothing to close later.
+    if (!CloseHandle(handle_.release())) {
+        Fail();
+    }
+    if (injected) {
+        Fail(ERROR_WRITE_FAULT);
+    }
+}
+
+void File::Fail() const {
+    FileException::ThrowLastError(path_);
+}
+
+void File::Fail(DWORD error) const {
+    throw FileException(FileException::CauseFromOsError(error), error, path_);
+}
+
+} // namespace framework

@@ -1,0 +1,51 @@
+#pragma once
+
+// A file on disk, opened without sharing. Every failure raises FileException; the destructor
+// closes a file that is still open and never throws.
+
+#include "framework/owners.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace framework {
+
+class File {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        // With modeWrite: make the file, or empty one that exists.
+        modeCreate = 0x1000,
+    };
+
+    File() = default;
+    ~File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    void Open(const char* path, unsigned flags);
+    bool IsOpen() const { return static_cast<bool>(handle_); }
+
+    std::uint64_t GetLength() const;
+
+    // Reads up to count bytes and returns how many it read: fewer only at the end of the file.
+    std::uint32_t Read(void* buffer, std::uint32_t count);
+
+    // Writes all count bytes, or raises DiskFull for the ones that did not fit.
+    void Write(const void* buffer, std::uint32_t count);
+
+    // Closes the file; a failure to close (for example a write the system had deferred) raises.
+    void Close();
+
+private:
+    [[noreturn]] void Fail() const;
+    [[noreturn]] void Fail(DWORD error) const;
+
+    UniqueFileHandle handle_;
+    std::string path_;
+};
+
+} // namespace framework
