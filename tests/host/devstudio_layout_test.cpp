@@ -11,13 +11,21 @@ namespace {
 
 using namespace eolwise;
 
+// The exact type the host calls through. A method of another signature or calling convention
+// does not convert to it, so such a fault stops this test from building.
+template <typename Interface, typename Signature> struct Member;
+template <typename Interface, typename... Args> struct Member<Interface, HRESULT(Args...)> {
+    using Type = HRESULT (STDMETHODCALLTYPE Interface::*)(Args...);
+};
+
 // GCC holds a pointer to a virtual member as 1 + its byte offset in the v-table.
-template <typename Method> int SlotOf(Method method) {
+template <typename Interface, typename Signature>
+int SlotOf(typename Member<Interface, Signature>::Type method) {
     struct Representation {
         std::uintptr_t pointer;
         std::ptrdiff_t adjustment;
     };
-    static_assert(sizeof(Method) == sizeof(Representation), "unexpected member pointer size");
+    static_assert(sizeof(method) == sizeof(Representation), "unexpected member pointer size");
     Representation representation;
     std::memcpy(&representation, &method, sizeof(representation));
     if ((representation.pointer & 1) == 0 || representation.adjustment != 0) {
@@ -26,24 +34,16 @@ template <typename Method> int SlotOf(Method method) {
     return static_cast<int>((representation.pointer - 1) / sizeof(void*));
 }
 
-// The exact type the host calls through. A method of another signature or calling convention
-// does not convert to it, so such a fault stops this test from building.
-template <typename Interface, typename Signature> struct Member;
-template <typename Interface, typename... Args> struct Member<Interface, HRESULT(Args...)> {
-    using Type = HRESULT (STDMETHODCALLTYPE Interface::*)(Args...);
-};
-
 struct SlotCase {
     const char* method;
     int got;
     int expected;
 };
 
-#define SLOT(Interface, method, slot, parameters)                                                  \
-    SlotCase {                                                                                     \
-#Interface "::" #method, SlotOf < Member < Interface,                                      \
-            HRESULT parameters> ::Type>(&Interface::method), slot                                  \
-    }
+// clang-format off
+#define SLOT(Interface, method, slot, parameters) \
+    {#Interface "::" #method, SlotOf<Interface, HRESULT parameters>(&Interface::method), slot}
+// clang-format on
 
 const SlotCase kSlots[] = {
     // The platform's own interfaces prove the reading of the member pointers.
