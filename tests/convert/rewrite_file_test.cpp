@@ -1,0 +1,350 @@
+#include "convert/rewrite_file.h"
+#include "framework/fault_injection.h"
+
+#include "rewrite_fixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+
+namespace {
+
+using eolwise::LineEndingMode;
+using eolwise::RewriteFile;
+using framework::FaultSite;
+
+// Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), and
+// with failCopyBack every copy back too. Records every operation it was asked about.
+struct FaultPlan {
+    int failAt = 0;
+    bool failCopyBack = false;
+    std::function<void()> atFirstOpen;
+    std::vector<FaultSite> sites;
+};
+
+FaultPlan* g_plan = nullptr;
+
+bool PlannedFault(FaultSite site) {
+    FaultPlan& plan = *g_plan;
+    plan.sites.push_back(site);
+    if (site == FaultSite::Open && plan.atFirstOpen) {
+        plan.atFirstOpen();
+        plan.atFirstOpen = nullptr;
+    }
+    return static_cast<int>(plan.sites.size()) == plan.failAt ||
+           (site == FaultSite::CopyBack && plan.failCopyBack);
+}
+
+class FaultScope {
+public:
+    explicit FaultScope(FaultPlan& plan) : previous_(framework::SetFaultHook(&PlannedFault)) {
+        g_plan = &plan;
+    }
+    ~FaultScope() {
+        framework::SetFaultHook(previous_);
+        g_plan = nullptr;
+    }
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+
+private:
+    framework::FaultHook previous_;
+};
+
+const char* Name(FaultSite site) {
+    static const char* const names[] = {"copy", "copy back", "delete", "open",    "length",
+                                        "read", "write",     "close",  "allocate"};
+    return names[static_cast<int>(site)];
+}
+
+std::string Spell(const std::vector<FaultSite>& sites) {
+    std::string text;
+    for (FaultSite site : sites) {
+        text += std::string(text.empty() ? "" : ", ") + Name(site);
+    }
+    return text;
+}
+
+// The path that a message gives as the only place left of the saved content, if any.
+std::string NamedKeeper(const std::vector<RecordedMessageBox>& boxes) {
+    const std::regex keeper("Its saved content is in (.*)\\.$");
+    for (const RecordedMessageBox& box : boxes) {
+        std::smatch match;
+        if (std::regex_search(box.text, match, keeper)) {
+            return match[1];
+        }
+    }
+    return std::string();
+}
+
+using RewriteFileTest = RewriteFixture;
+
+TEST_F(RewriteFileTest, EmptyAndUnchangedFilesAreStillWrittenAnew) {
+    const struct {
+        LineEndingMode mode;
+        std::string content;
+    } rows[] = {
+        {LineEndingMode::Unix, ""},
+        {LineEndingMode::Windows, ""},
+        {LineEndingMode::Unix, "no carriage return\nhere\n"},
+        {LineEndingMode::Windows, "already\r\nwindows\r\n"},
+    };
+    for (const auto& row : rows) {
+        const std::string path = Document("same.txt", row.content);
+        RewriteFile(path.c_str(), row.mode);
+        EXPECT_EQ(ReadWholeFile(path), row.content) << "mode " << static_cast<int>(row.mode);
+        EXPECT_NE(LastWriteTime(path), AsNumber(LongAgo()))
+            << "mode " << static_cast<int>(row.mode) << ", " << row.content.size()
+            << " bytes: not written anew";
+    }
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// A 2x2 24-bit bitmap whose header holds NULs and whose pixels hold CR and LF bytes.
+std::string SmallBitmap() {
+    const unsigned char bytes[] = {
+        'B',  'M',  70,   0,    0, 0, 0,    0,    0,    0,    54,   0,    0,    0,
+        40,   0,    0,    0,    2, 0, 0,    0,    2,    0,    0,    0,    1,    0,
+        24,   0,    0,    0,    0, 0, 16,   0,    0,    0,    0x13, 0x0B, 0,    0,
+        0x13, 0x0B, 0,    0,    0, 0, 0,    0,    0,    0,    0,    0,    0x0A, 0x0D,
+        0x0A, 0xFF, 0x0A, 0x0A, 0, 0, 0x0D, 0x0A, 0x0D, 0x0D, 0x0A, 0x41, 0,    0};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// "a CR LF b LF" as UTF-16 with its byte-order mark.
+std::string Utf16Text() {
+    const unsigned char bytes[] = {0xFF, 0xFE, 'a', 0, 0x0D, 0, 0x0A, 0, 'b', 0, 0x0A, 0};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(RewriteFileTest, ContentWithANulByteIsLeftAsSaved) {
+    const struct {
+        const char* name;
+        std::string content;
+    } files[] = {
+        {"image.bmp", SmallBitmap()},
+        {"wide.txt", Utf16Text()},
+        {"late-nul.txt", std::string(4096, '\n') + std::string(1, '\0')},
+    };
+    for (const auto& file : files) {
+        for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
+            const std::string path = Document(file.name, file.content);
+            RewriteFile(path.c_str(), mode);
+            EXPECT_EQ(ReadWholeFile(path), file.content)
+                << file.name << " changed in mode " << static_cast<int>(mode);
+            EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()))
+                << file.name << " written anew in mode " << static_cast<int>(mode);
+        }
+    }
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// The delete and the recreation both fail: the file error is reported, the document keeps its
+// content and its attribute, and the temporary copy (read-only too, as copied) is gone.
+TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
+    const std::string path = Document("locked.txt", "a\nb\n");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    FaultPlan plan;
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows);
+    }
+    EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::CopyBack), 0)
+        << "copied over a document that still held its content: " << Spell(plan.sites);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text, "Access to the file " + path + " was denied.");
+    EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
+    EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(RewriteFileTest, DocumentHeldOpenWithoutSharingIsLeftAlone) {
+    const std::string path = Document("held.txt", "a\nb\n");
+    const HANDLE other =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    RewriteFile(path.c_str(), LineEndingMode::Windows);
+    CloseHandle(other);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    const std::regex expected("Failed to copy to temporary file .*\\\\eol[^\\\\]*\\.tmp - error " +
+                              std::to_string(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(std::regex_match(messages_.boxes()[0].text, expected)) << MessageTexts();
+    EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
+    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+}
+
+TEST_F(RewriteFileTest, TemporaryCopyIsNamedEolInTheTemporaryFolder) {
+    const std::string path = Document("named.txt", "a\nb");
+    std::vector<std::string> during;
+    FaultPlan plan;
+    plan.atFirstOpen = [&] { during = FilesIn(temporaryFolder_); };
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows);
+    }
+    ASSERT_EQ(during.size(), 1u) << "files in the temporary folder while the rewrite ran";
+    const std::string name = during[0].substr(temporaryFolder_.size() + 1);
+    EXPECT_EQ(name.rfind("eol", 0), 0u) << name;
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+}
+
+TEST_F(RewriteFileTest, WithoutATemporaryFolderTheCopyGoesBesideTheDocument) {
+    WithoutTemporaryFolder();
+    const std::string path = Document("notes.txt", "a\r\nb");
+    bool besideDuring = false;
+    FaultPlan plan;
+    plan.atFirstOpen = [&] { besideDuring = ReadWholeFile(path + ".tmp") == "a\r\nb"; };
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Unix);
+    }
+    EXPECT_TRUE(besideDuring) << path << ".tmp did not hold the copy";
+    EXPECT_FALSE(FileExists(path + ".tmp"));
+    EXPECT_EQ(ReadWholeFile(path), "a\nb");
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
+    WithoutTemporaryFolder();
+    const std::string path = Document("notes.txt", "a\r\nb");
+    const std::string mine = UserFile(path + ".tmp", "the user's own");
+    RewriteFile(path.c_str(), LineEndingMode::Unix);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + mine + " - error " +
+                                             std::to_string(ERROR_FILE_EXISTS));
+    EXPECT_EQ(ReadWholeFile(mine), "the user's own");
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+}
+
+// The saved content is read whole before the document is deleted.
+TEST_F(RewriteFileTest, ContentIsInMemoryBeforeTheDocumentIsTouched) {
+    const std::string path = Document("order.txt", "a\nb");
+    FaultPlan plan;
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows);
+    }
+    EXPECT_EQ(Spell(plan.sites), "copy, open, length, allocate, allocate, read, close, delete, "
+                                 "open, write, close, delete");
+}
+
+TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
+    const std::string path = Document("full.txt", "a\nb\n");
+    FaultPlan plan;
+    plan.failAt = 10;
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows);
+    }
+    ASSERT_EQ(plan.sites.at(9), FaultSite::Write);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text,
+              "The disk is full: the file " + path + " could not be written.");
+    EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
+}
+
+TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
+    for (int failAt : {4, 5}) {
+        messages_.clear();
+        const std::string path = Document("memory.txt", "a\nb\n");
+        FaultPlan plan;
+        plan.failAt = failAt;
+        {
+            FaultScope faults(plan);
+            RewriteFile(path.c_str(), LineEndingMode::Windows);
+        }
+        ASSERT_EQ(plan.sites.at(failAt - 1), FaultSite::Allocate);
+        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+        EXPECT_EQ(messages_.boxes()[0].text, "There is not enough memory to convert the file " +
+                                                 path + ". It was left as saved.");
+        EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
+        EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+    }
+}
+
+// Nothing can put the saved content back: the temporary file stays, and the user is told where.
+TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
+    const std::string path = Document("lost.txt", "a\nb\n");
+    FaultPlan plan;
+    plan.failAt = 10;
+    plan.failCopyBack = true;
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows);
+    }
+    ASSERT_EQ(messages_.boxes().size(), 2u) << MessageTexts();
+    const std::string keeper = NamedKeeper(messages_.boxes());
+    EXPECT_EQ(messages_.boxes()[1].text, "The file " + path +
+                                             " could not be restored. Its saved content is in " +
+                                             keeper + ".");
+    EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
+    SetFileAttributesA(keeper.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(keeper.c_str());
+}
+
+// Every file operation of one rewrite fails in turn, alone and with a failing copy back, with
+// the temporary copy in the temporary folder and beside the document. After each, the saved
+// bytes are in the document or in the file a message names, and no other temporary file is
+// left, except one whose own delete was the failure.
+TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
+    const std::string saved = "one\ntwo\r\nthree\n";
+    const std::string converted = "one\r\ntwo\r\nthree\r\n";
+    for (bool beside : {false, true}) {
+        UseTemporaryFolder(temporaryFolder_);
+        if (beside) {
+            WithoutTemporaryFolder();
+        }
+        FaultPlan clean;
+        {
+            const std::string path = Document("sweep.txt", saved);
+            FaultScope faults(clean);
+            RewriteFile(path.c_str(), LineEndingMode::Windows);
+            ASSERT_EQ(ReadWholeFile(path), converted);
+        }
+        for (bool failCopyBack : {false, true}) {
+            for (int n = 1; n <= static_cast<int>(clean.sites.size()); ++n) {
+                const FaultSite failing = clean.sites[n - 1];
+                SCOPED_TRACE(std::string(beside ? "beside" : "temporary folder") + ", failing " +
+                             Name(failing) + " #" + std::to_string(n) +
+                             (failCopyBack ? " and the copy back" : ""));
+                messages_.clear();
+                const std::string path = Document("sweep.txt", saved);
+                FaultPlan plan;
+                plan.failAt = n;
+                plan.failCopyBack = failCopyBack;
+                {
+                    FaultScope faults(plan);
+                    RewriteFile(path.c_str(), LineEndingMode::Windows);
+                }
+                const std::string content = ReadWholeFile(path);
+                const std::string keeper = NamedKeeper(messages_.boxes());
+                if (content != saved && content != converted) {
+                    EXPECT_FALSE(keeper.empty()) << "the document holds [" << content
+                                                 << "] and no message says where the saved "
+                                                    "content is: "
+                                                 << MessageTexts();
+                }
+                if (!keeper.empty()) {
+                    EXPECT_EQ(ReadWholeFile(keeper), saved) << "in " << keeper;
+                }
+                if (failing != FaultSite::Delete) {
+                    EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
+                }
+                std::vector<std::string> left;
+                for (const std::string& file : TemporaryFiles()) {
+                    if (file != keeper) {
+                        left.push_back(file);
+                    }
+                    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileA(file.c_str());
+                }
+                const std::size_t allowed = failing == FaultSite::Delete ? 1 : 0;
+                EXPECT_LE(left.size(), allowed)
+                    << "left behind: " << (left.empty() ? "" : left[0]) << "; " << MessageTexts()
+                    << "; operations " << Spell(plan.sites);
+            }
+        }
+    }
+}
+
+} // namespace

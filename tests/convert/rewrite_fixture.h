@@ -1,0 +1,143 @@
+#pragma once
+
+// Real files for the rewrite: a folder for the documents and a temporary folder of this test
+// program's own (TMP and TEMP point at it), every message box recorded, and a check after each
+// test that no temporary file was left behind.
+
+#include "settings/mode_setting.h"
+
+#include "message_box_recorder.h"
+#include "scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// A last-write time long past, so that any rewrite shows as a newer one.
+inline FILETIME LongAgo() {
+    SYSTEMTIME when = {};
+    when.wYear = 2001;
+    when.wMonth = 1;
+    when.wDay = 1;
+    FILETIME time;
+    SystemTimeToFileTime(&when, &time);
+    return time;
+}
+
+inline ULONGLONG LastWriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+inline ULONGLONG AsNumber(FILETIME time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The names of the files in folder whose names match pattern.
+inline std::vector<std::string> FilesIn(const std::string& folder, const char* pattern = "*") {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(folder + "\\" + found.cFileName);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+class RewriteFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"TMP", "TEMP"}) {
+            char value[MAX_PATH] = {};
+            const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+            saved_.push_back({name, std::string(value), length != 0 && length < sizeof value});
+        }
+        CreateDirectoryA(temporaryFolder_.c_str(), nullptr);
+        UseTemporaryFolder(temporaryFolder_);
+    }
+
+    void TearDown() override {
+        eolwise::CurrentMode = eolwise::LineEndingMode::Default;
+        for (const SavedVariable& variable : saved_) {
+            SetEnvironmentVariableA(variable.name, variable.set ? variable.value.c_str() : nullptr);
+        }
+        for (const std::string& left : TemporaryFiles()) {
+            ADD_FAILURE() << "temporary file left behind: " << left;
+        }
+    }
+
+    static void UseTemporaryFolder(const std::string& folder) {
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+    }
+
+    // Points the temporary folder at one that does not exist, so that the fallback is taken.
+    void WithoutTemporaryFolder() { UseTemporaryFolder(documents_ / "no-such-folder"); }
+
+    // A document with these bytes, last written long ago.
+    std::string Document(const std::string& name, const std::string& bytes) {
+        const std::string path = documents_ / name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_TRUE(WriteWholeFile(path, bytes)) << "could not write " << path;
+        const HANDLE file =
+            CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const FILETIME old = LongAgo();
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+        CloseHandle(file);
+        return path;
+    }
+
+    // Files that look like the rewrite's: anything in the temporary folder, and every ".tmp"
+    // beside the documents that the test did not make itself.
+    std::vector<std::string> TemporaryFiles() const {
+        std::vector<std::string> found = FilesIn(temporaryFolder_);
+        for (const std::string& name : FilesIn(documents_.path(), "*.tmp")) {
+            bool own = false;
+            for (const std::string& kept : userFiles_) {
+                own = own || kept == name;
+            }
+            if (!own) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
+    // A file the user made beside the documents; it stays out of the leftover check.
+    std::string UserFile(const std::string& path, const std::string& bytes) {
+        EXPECT_TRUE(WriteWholeFile(path, bytes));
+        userFiles_.push_back(path);
+        return path;
+    }
+
+    std::string MessageTexts() const {
+        std::string all;
+        for (const RecordedMessageBox& box : messages_.boxes()) {
+            all += "[" + box.text + "] ";
+        }
+        return all.empty() ? "(no message)" : all;
+    }
+
+    struct SavedVariable {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+
+    std::vector<SavedVariable> saved_;
+    ScratchFolder documents_{"eolwise-rewrite-test"};
+    std::string temporaryFolder_ = documents_ / "temp";
+    std::vector<std::string> userFiles_;
+    MessageBoxRecorder messages_;
+};

@@ -1,0 +1,148 @@
+#include "convert/save_rewrite.h"
+
+#include "fake_host.h"
+#include "rewrite_fixture.h"
+
+#include <regex>
+
+namespace {
+
+using eolwise::CurrentMode;
+using eolwise::LineEndingMode;
+using eolwise::RewriteSavedDocument;
+
+class SaveRewriteTest : public RewriteFixture {
+protected:
+    FakeApplication application_;
+};
+
+TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
+    const struct {
+        LineEndingMode mode;
+        std::string input;
+        std::string expected;
+        bool rewritten;
+    } rows[] = {
+        {LineEndingMode::Default, "a\r\nb\nc", "a\r\nb\nc", false},
+        {LineEndingMode::Unix, "a\r\nb\nc\r", "a\nb\nc\r", true},
+        {LineEndingMode::Windows, "a\r\nb\nc\r", "a\r\nb\r\nc\r", true},
+        {static_cast<LineEndingMode>(7), "a\r\nb\nc", "a\r\nb\nc", true},
+    };
+    for (const auto& row : rows) {
+        const int mode = static_cast<int>(row.mode);
+        const std::string path = Document("mode.txt", row.input);
+        FakeDocument document(path);
+        CurrentMode = row.mode;
+        RewriteSavedDocument(&application_, &document);
+        EXPECT_EQ(ReadWholeFile(path), row.expected) << "mode " << mode;
+        EXPECT_EQ(LastWriteTime(path) != AsNumber(LongAgo()), row.rewritten)
+            << "mode " << mode << ": the file was " << (row.rewritten ? "not " : "")
+            << "written anew";
+        EXPECT_EQ(document.calls().fullName, row.rewritten ? 1 : 0) << "mode " << mode;
+        EXPECT_EQ(document.references(), 1u) << "mode " << mode;
+        EXPECT_TRUE(messages_.boxes().empty()) << "mode " << mode << ": " << MessageTexts();
+    }
+}
+
+TEST_F(SaveRewriteTest, DefaultAsksTheHostForNothing) {
+    const std::string path = Document("a.txt", "a\nb");
+    FakeDocument saved(path);
+    FakeDocument active(path);
+    application_.SetActive(&active);
+    CurrentMode = LineEndingMode::Default;
+    RewriteSavedDocument(&application_, &saved);
+    RewriteSavedDocument(&application_, nullptr);
+    EXPECT_EQ(application_.calls().all, 0);
+    EXPECT_EQ(saved.calls().all, 0);
+    EXPECT_EQ(active.calls().all, 0);
+    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+}
+
+// A save of a background document, or Save All, names each saved document in turn: each is
+// rewritten once, and the active document, which may hold unsaved edits, is left alone.
+TEST_F(SaveRewriteTest, RewritesEachSavedDocumentOnceNotTheActiveOne) {
+    const std::string activePath = Document("active.txt", "x\r\ny");
+    FakeDocument active(activePath);
+    application_.SetActive(&active);
+    CurrentMode = LineEndingMode::Unix;
+    // The rule drops one CR before each LF, so a second pass would show as a missing CR.
+    const std::string saved = "a\r\r\nb";
+    std::vector<std::string> paths;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        paths.push_back(Document(name, saved));
+    }
+    for (const std::string& path : paths) {
+        FakeDocument document(path);
+        RewriteSavedDocument(&application_, &document);
+        EXPECT_EQ(document.calls().fullName, 1) << path;
+        EXPECT_EQ(document.references(), 1u) << path;
+    }
+    for (const std::string& path : paths) {
+        EXPECT_EQ(ReadWholeFile(path), "a\r\nb") << path << " not rewritten exactly once";
+    }
+    EXPECT_EQ(ReadWholeFile(activePath), "x\r\ny");
+    EXPECT_EQ(LastWriteTime(activePath), AsNumber(LongAgo()));
+    EXPECT_EQ(application_.calls().activeDocument, 0);
+    EXPECT_EQ(active.calls().all, 0);
+}
+
+TEST_F(SaveRewriteTest, WithoutASavedDocumentTheActiveOneIsRewritten) {
+    const std::string path = Document("active.txt", "a\nb");
+    FakeDocument active(path);
+    application_.SetActive(&active);
+    CurrentMode = LineEndingMode::Windows;
+    RewriteSavedDocument(&application_, nullptr);
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+    EXPECT_EQ(application_.calls().activeDocument, 1);
+    EXPECT_EQ(active.references(), 1u) << "the active document was not released once";
+    EXPECT_EQ(application_.references(), 1u);
+}
+
+TEST_F(SaveRewriteTest, NothingHappensWithoutADocumentOrItsName) {
+    const std::string path = Document("a.txt", "a\nb");
+    CurrentMode = LineEndingMode::Windows;
+    RewriteSavedDocument(&application_, nullptr);
+    EXPECT_EQ(application_.calls().activeDocument, 1);
+    RewriteSavedDocument(nullptr, nullptr);
+
+    FakeDocument failing(path, E_FAIL);
+    RewriteSavedDocument(&application_, &failing);
+    FakeDocument nameless(path, S_OK, true);
+    RewriteSavedDocument(&application_, &nameless);
+    EXPECT_EQ(failing.calls().fullName, 1);
+    EXPECT_EQ(nameless.calls().fullName, 1);
+    EXPECT_EQ(failing.references(), 1u);
+    EXPECT_EQ(ReadWholeFile(path), "a\nb");
+    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// The copy fails: the message names the temporary file (not the document) and the error that
+// the system gives for that copy, and nothing else changes.
+TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
+    const std::string missing = documents_ / "missing.txt";
+    const std::string probe = documents_ / "probe";
+    for (const std::string& path : {std::string(), missing}) {
+        messages_.clear();
+        SetLastError(0);
+        EXPECT_FALSE(CopyFileA(path.c_str(), probe.c_str(), FALSE));
+        const DWORD expected = GetLastError();
+        FakeDocument document(path);
+        CurrentMode = LineEndingMode::Unix;
+        RewriteSavedDocument(&application_, &document);
+        ASSERT_EQ(messages_.boxes().size(), 1u) << "path '" << path << "': " << MessageTexts();
+        const RecordedMessageBox& box = messages_.boxes()[0];
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(box.text, match,
+                                     std::regex("Failed to copy to temporary file (.*) - error "
+                                                "(-?[0-9]+)")))
+            << box.text;
+        EXPECT_EQ(match[1].str().rfind(temporaryFolder_ + "\\eol", 0), 0u)
+            << "temporary path " << match[1] << ", expected one in " << temporaryFolder_;
+        EXPECT_EQ(match[2].str(), std::to_string(expected)) << "path '" << path << "'";
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_FALSE(FileExists(missing));
+    }
+}
+
+} // namespace
