@@ -1,18 +1,30 @@
+#include "module/class_objects.h"
+#include "module/server_module.h"
+#include "module/server_registration.h"
+
+#include "framework/module_state.h"
+
 #include <windows.h>
 #include <ole2.h>
 
-// The COM server's entry points are not built yet: each answers as a server that offers nothing.
+// The four entries of the COM server, each with the module's own state current.
 
-STDAPI DllCanUnloadNow() { return S_FALSE; }
-
-STDAPI DllGetClassObject(REFCLSID, REFIID, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    *out = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+STDAPI DllCanUnloadNow() {
+    MANAGE_MODULE_STATE();
+    return eolwise::LockCount() == 0 ? S_OK : S_FALSE;
 }
 
-STDAPI DllRegisterServer() { return E_NOTIMPL; }
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    MANAGE_MODULE_STATE();
+    return eolwise::GetClassObject(clsid, iid, out);
+}
 
-STDAPI DllUnregisterServer() { return E_NOTIMPL; }
+STDAPI DllRegisterServer() {
+    MANAGE_MODULE_STATE();
+    return eolwise::RegisterServer();
+}
+
+STDAPI DllUnregisterServer() {
+    MANAGE_MODULE_STATE();
+    return eolwise::UnregisterServer();
+}

@@ -1,0 +1,23 @@
+#include "module/add_in_app.h"
+
+#include "module/class_table.h"
+#include "module/server_module_record.h"
+
+#include "framework/module_state.h"
+#include "settings/mode_setting.h"
+
+namespace eolwise {
+
+BOOL AddInApp::InitInstance() {
+    LoadModeFromRegistry();
+    StartServerModule(framework::StaticModuleState().instance, ClassTable);
+    return TRUE;
+}
+
+int AddInApp::ExitInstance() {
+    SaveModeToRegistry();
+    StopServerModule();
+    return 0;
+}
+
+} // namespace eolwise

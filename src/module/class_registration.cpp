@@ -1,0 +1,186 @@
+#include "module/class_registration.h"
+
+#include "module/module_path.h"
+#include "module/registry_key.h"
+#include "module/server_module_record.h"
+
+#include "framework/result.h"
+
+namespace eolwise {
+
+namespace {
+
+using framework::UniqueRegKey;
+
+// The keys that a class's registration starts from.
+enum class Base { ProgId, VersionIndependentProgId, ClassKey, Count };
+
+enum class Data { Description, Clsid, ProgId, VersionIndependentProgId, ModulePath, Threading };
+
+// A row without a subkey creates its base key, and a failure there stops the writing; a row
+// with one writes a value into that subkey of its base, and a failure there is passed over.
+// Removal deletes the trees of the base keys.
+struct LayoutRow {
+    Base base;
+    const char* subkey;
+    const char* valueName;
+    Data data;
+};
+
+constexpr LayoutRow kLayout[] = {
+    {Base::ProgId, nullptr, nullptr, Data::Description},
+    {Base::ProgId, "CLSID", nullptr, Data::Clsid},
+    {Base::VersionIndependentProgId, nullptr, nullptr, Data::Description},
+    {Base::VersionIndependentProgId, "CLSID", nullptr, Data::Clsid},
+    {Base::ClassKey, nullptr, nullptr, Data::Description},
+    {Base::ClassKey, "ProgID", nullptr, Data::ProgId},
+    {Base::ClassKey, "VersionIndependentProgID", nullptr, Data::VersionIndependentProgId},
+    {Base::ClassKey, "InprocServer32", nullptr, Data::ModulePath},
+    {Base::ClassKey, "InprocServer32", "ThreadingModel", Data::Threading},
+};
+
+constexpr char kClassesKey[] = "CLSID";
+
+const char* ThreadingModel(DWORD flags) {
+    switch (flags) {
+    case ThreadingApartment:
+        return "Apartment";
+    case ThreadingBoth:
+        return "both";
+    default:
+        return nullptr;
+    }
+}
+
+struct Registration {
+    const char* progId;
+    const char* versionIndependentProgId;
+    char clsid[39];
+    char description[256];
+    char modulePath[MAX_PATH];
+    const char* threadingModel;
+
+    const char* Text(Data data) const {
+        switch (data) {
+        case Data::Description:
+            return description;
+        case Data::Clsid:
+            return clsid;
+        case Data::ProgId:
+            return progId;
+        case Data::VersionIndependentProgId:
+            return versionIndependentProgId;
+        case Data::ModulePath:
+            return modulePath;
+        case Data::Threading:
+            return threadingModel;
+        default:
+            return nullptr;
+        }
+    }
+};
+
+LONG CreateBaseKey(Base base, const Registration& registration, UniqueRegKey& key) {
+    switch (base) {
+    case Base::ProgId:
+        return CreateKey(HKEY_CLASSES_ROOT, registration.progId, key);
+    case Base::VersionIndependentProgId:
+        return CreateKey(HKEY_CLASSES_ROOT, registration.versionIndependentProgId, key);
+    default: {
+        UniqueRegKey classes;
+        const LONG error = OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_CREATE_SUB_KEY, classes);
+        return error != ERROR_SUCCESS ? error : CreateKey(classes.get(), registration.clsid, key);
+    }
+    }
+}
+
+} // namespace
+
+void ClsidRegistryForm(REFCLSID clsid, char (&text)[39]) {
+    wchar_t wide[39] = {};
+    StringFromGUID2(clsid, wide, 39);
+    for (size_t i = 0; i < 39; ++i) {
+        text[i] = static_cast<char>(wide[i]);
+    }
+}
+
+HRESULT WriteClassRegistration(REFCLSID clsid, const char* progId,
+                               const char* versionIndependentProgId, UINT descriptionId,
+                               DWORD threadingFlags) {
+    Registration registration = {};
+    registration.progId = progId;
+    registration.versionIndependentProgId = versionIndependentProgId;
+    registration.threadingModel = ThreadingModel(threadingFlags);
+    ClsidRegistryForm(clsid, registration.clsid);
+    LoadStringA(ServerModule.instance, descriptionId, registration.description,
+                sizeof(registration.description));
+    RETURN_IF_FAILED(ModuleFileName(registration.modulePath));
+
+    UniqueRegKey bases[static_cast<size_t>(Base::Count)];
+    for (const LayoutRow& row : kLayout) {
+        UniqueRegKey& base = bases[static_cast<size_t>(row.base)];
+        const char* text = registration.Text(row.data);
+        if (row.subkey == nullptr) {
+            RETURN_IF_WIN32_ERROR(CreateBaseKey(row.base, registration, base));
+            SetText(base.get(), row.valueName, text);
+            continue;
+        }
+        UniqueRegKey subkey;
+        if (text != nullptr && CreateKey(base.get(), row.subkey, subkey) == ERROR_SUCCESS) {
+            SetText(subkey.get(), row.valueName, text);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT RemoveClassRegistration(REFCLSID clsid, const char* progId,
+                                const char* versionIndependentProgId) {
+    char clsidText[39];
+    ClsidRegistryForm(clsid, clsidText);
+    for (const LayoutRow& row : kLayout) {
+        if (row.subkey != nullptr) {
+            continue;
+        }
+        switch (row.base) {
+        case Base::ProgId:
+        case Base::VersionIndependentProgId: {
+            const char* name = row.base == Base::ProgId ? progId : versionIndependentProgId;
+            if (name != nullptr && name[0] != '\0') {
+                DeleteKeyTree(HKEY_CLASSES_ROOT, name);
+            }
+            break;
+        }
+        default: {
+            UniqueRegKey classes;
+            if (OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_ALL_ACCESS, classes) == ERROR_SUCCESS) {
+                DeleteKeyTree(classes.get(), clsidText);
+            }
+            break;
+        }
+        }
+    }
+    return S_OK;
+}
+
+LONG DeleteKeyTree(HKEY parent, const char* name) {
+    {
+        UniqueRegKey key;
+        const LONG error = OpenKey(parent, name, KEY_ALL_ACCESS, key);
+        if (error != ERROR_SUCCESS) {
+            return error;
+        }
+        char subkey[256];
+        DWORD length = sizeof(subkey);
+        while (RegEnumKeyExA(key.get(), 0, subkey, &length, nullptr, nullptr, nullptr, nullptr) ==
+               ERROR_SUCCESS) {
+            const LONG subError = DeleteKeyTree(key.get(), subkey);
+            if (subError != ERROR_SUCCESS) {
+                return subError;
+            }
+            length = sizeof(subkey);
+        }
+    }
+    return RegDeleteKeyA(parent, name);
+}
+
+} // namespace eolwise

@@ -1,0 +1,30 @@
+#include "module/registry_key.h"
+
+#include <cstring>
+
+namespace eolwise {
+
+LONG OpenKey(HKEY parent, const char* name, REGSAM access, framework::UniqueRegKey& key) {
+    const LONG error = RegOpenKeyExA(parent, name, 0, access, key.put());
+    if (error != ERROR_SUCCESS) {
+        key.release();
+    }
+    return error;
+}
+
+LONG CreateKey(HKEY parent, const char* name, framework::UniqueRegKey& key) {
+    const LONG error =
+        RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, key.put(), nullptr);
+    if (error != ERROR_SUCCESS) {
+        key.release();
+    }
+    return error;
+}
+
+LONG SetText(HKEY key, const char* name, const char* text) {
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+} // namespace eolwise
