@@ -1,0 +1,248 @@
+// Registration as a registration tool does it: Wine's regsvr32 on the built DLL, with the
+// registry read back afterwards.
+
+#include "build_paths.h"
+
+#include "guids.h"
+#include "module/class_registration.h"
+
+#include "framework/owners.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using eolwise::test::DllPath;
+using framework::UniqueRegKey;
+
+constexpr char kProgId[] = "Eolwise.DSAddIn.1";
+constexpr char kVersionIndependentProgId[] = "EOLWISE Developer Studio Add-in";
+constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
+
+std::string Clsid(REFGUID guid) {
+    char text[39];
+    eolwise::ClsidRegistryForm(guid, text);
+    return text;
+}
+
+std::string ClassKey() {
+    return "CLSID\\" + Clsid(eolwise::CLSID_DSAddIn);
+}
+
+DWORD RunRegsvr32(const std::string& arguments) {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    std::string command = std::string(system) + "\\regsvr32.exe /s " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        ADD_FAILURE() << "CreateProcess(" << command << ") failed, error " << GetLastError();
+        return ~0u;
+    }
+    const framework::UniqueFileHandle processHandle(process.hProcess);
+    const framework::UniqueFileHandle threadHandle(process.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << command;
+    DWORD code = ~0u;
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
+}
+
+DWORD Register() {
+    return RunRegsvr32("\"" + DllPath() + "\"");
+}
+DWORD Unregister() {
+    return RunRegsvr32("/u \"" + DllPath() + "\"");
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+    UniqueRegKey key;
+    const bool exists = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    if (!exists) {
+        key.release();
+    }
+    return exists;
+}
+
+// The value as stored, with its type; "<missing>" when it cannot be read.
+std::string ReadText(const std::string& path, const char* name, DWORD* type = nullptr) {
+    UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+        key.release();
+        return "<missing>";
+    }
+    std::vector<char> data(1024);
+    DWORD size = static_cast<DWORD>(data.size());
+    DWORD stored = REG_NONE;
+    if (RegQueryValueExA(key.get(), name, nullptr, &stored, reinterpret_cast<BYTE*>(data.data()),
+                         &size) != ERROR_SUCCESS) {
+        return "<missing>";
+    }
+    if (type != nullptr) {
+        *type = stored;
+    }
+    // Stored with its terminating zero: the last byte counted is the zero.
+    EXPECT_TRUE(size > 0 && data[size - 1] == '\0') << path << " " << (name ? name : "(default)");
+    return std::string(data.data(), size > 0 ? size - 1 : 0);
+}
+
+struct LayoutCase {
+    std::string key;
+    const char* value;
+    std::string data;
+};
+
+std::vector<LayoutCase> ExpectedLayout() {
+    const std::string clsid = Clsid(eolwise::CLSID_DSAddIn);
+    const std::string classKey = ClassKey();
+    return {
+        {kProgId, nullptr, "Eolwise"},
+        {std::string(kProgId) + "\\CLSID", nullptr, clsid},
+        {kVersionIndependentProgId, nullptr, "Eolwise"},
+        {std::string(kVersionIndependentProgId) + "\\CLSID", nullptr, clsid},
+        {classKey, nullptr, "Eolwise"},
+        {classKey + "\\ProgID", nullptr, kProgId},
+        {classKey + "\\VersionIndependentProgID", nullptr, kVersionIndependentProgId},
+        {classKey + "\\InprocServer32", nullptr, DllPath()},
+        {classKey + "\\InprocServer32", "ThreadingModel", "both"},
+        {classKey + "\\Description", nullptr, "Remove Ctrl+M characters on file save"},
+    };
+}
+
+std::string TypeLibKey() {
+    return "TypeLib\\" + Clsid(eolwise::LIBID_Eolwise) + "\\1.0";
+}
+
+class RegistrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Unregister(), 0u) << "regsvr32 /u before the test";
+        RegDeleteKeyA(HKEY_CURRENT_USER, kAddInKey);
+    }
+    void TearDown() override { Unregister(); }
+
+    static void ExpectLayout() {
+        for (const LayoutCase& row : ExpectedLayout()) {
+            DWORD type = REG_NONE;
+            EXPECT_EQ(ReadText(row.key, row.value, &type), row.data)
+                << row.key << " " << (row.value ? row.value : "(default)");
+            EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << row.key;
+        }
+    }
+};
+
+TEST_F(RegistrationTest, WritesEveryKeyOfTheLayoutAndTheTypeLibrary) {
+    ASSERT_EQ(Register(), 0u) << "regsvr32 exit code";
+    ExpectLayout();
+
+    std::string directory = DllPath();
+    directory.resize(directory.find_last_of('\\') + 1);
+    EXPECT_EQ(ReadText(TypeLibKey(), nullptr), "EOLWISE Developer Studio Add-in");
+    EXPECT_EQ(ReadText(TypeLibKey() + "\\409\\win32", nullptr), DllPath());
+    EXPECT_EQ(ReadText(TypeLibKey() + "\\HELPDIR", nullptr), directory);
+    const std::string interfaceKey = "Interface\\" + Clsid(eolwise::IID_ICommands);
+    EXPECT_EQ(ReadText(interfaceKey, nullptr), "ICommands");
+    EXPECT_EQ(ReadText(interfaceKey + "\\TypeLib", nullptr), Clsid(eolwise::LIBID_Eolwise));
+    EXPECT_EQ(ReadText(interfaceKey + "\\TypeLib", "Version"), "1.0");
+
+    // The module's start and stop ran inside the registration run.
+    UniqueRegKey addIn;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kAddInKey, 0, KEY_READ, addIn.put()), ERROR_SUCCESS)
+        << "the add-in key after registration";
+    DWORD type = REG_NONE;
+    DWORD mode = 99;
+    DWORD size = sizeof(mode);
+    EXPECT_EQ(RegQueryValueExA(addIn.get(), "EnableM", nullptr, &type,
+                               reinterpret_cast<BYTE*>(&mode), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(mode, 0u);
+}
+
+TEST_F(RegistrationTest, RegisteringTwiceRewritesTheSameLayout) {
+    ASSERT_EQ(Register(), 0u) << "first run";
+    ASSERT_EQ(Register(), 0u) << "second run";
+    ExpectLayout();
+}
+
+TEST_F(RegistrationTest, UnregisteringRemovesClassKeysWithNestedSubkeysAndKeepsTheTypeLibrary) {
+    ASSERT_EQ(Register(), 0u);
+    const std::vector<std::string> added = {
+        std::string(kProgId) + "\\shell\\open\\command",
+        std::string(kVersionIndependentProgId) + "\\CurVer\\deeper",
+        ClassKey() + "\\InprocServer32\\extra\\deeper\\deepest",
+        ClassKey() + "\\Implemented Categories\\" + Clsid(eolwise::CLSID_Commands),
+    };
+    for (const std::string& path : added) {
+        UniqueRegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS)
+            << path;
+        RegSetValueExA(key.get(), "marker", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    }
+
+    ASSERT_EQ(Unregister(), 0u) << "regsvr32 /u exit code";
+    for (const std::string& path :
+         {std::string(kProgId), std::string(kVersionIndependentProgId), ClassKey()}) {
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, path)) << path << " still there";
+    }
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, TypeLibKey())) << "type library entries removed";
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "Interface\\" + Clsid(eolwise::IID_ICommands)));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kAddInKey)) << "the add-in key removed";
+}
+
+TEST_F(RegistrationTest, UnregisteringWhenNothingIsRegisteredSucceedsAndWritesNothing) {
+    ASSERT_EQ(Unregister(), 0u) << "regsvr32 /u exit code";
+    for (const std::string& path :
+         {std::string(kProgId), std::string(kVersionIndependentProgId), ClassKey()}) {
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, path)) << path << " appeared";
+    }
+}
+
+// Wine does not enforce access rights on registry handles, so a read-only classes root cannot
+// be had; a classes root that refuses new keys can: this process's HKEY_CLASSES_ROOT mapped onto
+// a volatile key, under which a lasting key cannot be created. The first ProgID key fails, and
+// nothing after it is written.
+TEST_F(RegistrationTest, AClassesRootThatRefusesNewKeysStopsTheRegistration) {
+    const HMODULE module = LoadLibraryA(DllPath().c_str());
+    ASSERT_NE(module, nullptr) << "LoadLibrary error " << GetLastError();
+    const auto registerServer =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    UniqueRegKey typeLibraries;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "TypeLib", 0, KEY_ALL_ACCESS, typeLibraries.put()),
+              ERROR_SUCCESS);
+    eolwise::DeleteKeyTree(typeLibraries.get(), Clsid(eolwise::LIBID_Eolwise).c_str());
+
+    constexpr char kVolatileRoot[] = "Software\\Eolwise volatile classes root";
+    UniqueRegKey root;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kVolatileRoot, 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, root.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, root.get()), ERROR_SUCCESS);
+    const HRESULT hr = registerServer();
+    DWORD subkeys = ~0u;
+    RegQueryInfoKeyA(root.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr);
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    root.reset();
+    RegDeleteKeyA(HKEY_CURRENT_USER, kVolatileRoot);
+    FreeLibrary(module);
+
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE))
+        << "got 0x" << std::hex << hr << ", expected the key creation's error";
+    EXPECT_EQ(subkeys, 0u) << "keys written under the refusing root";
+    for (const std::string& path :
+         {std::string(kProgId), std::string(kVersionIndependentProgId), ClassKey(), TypeLibKey()}) {
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, path)) << path << " written";
+    }
+}
+
+} // namespace
