@@ -80,18 +80,33 @@ struct Registration {
     }
 };
 
-LONG CreateBaseKey(Base base, const Registration& registration, UniqueRegKey& key) {
+// The ProgID key that a base stands for; null for the class key.
+const char* ProgIdOf(Base base, const char* progId, const char* versionIndependentProgId) {
     switch (base) {
     case Base::ProgId:
-        return CreateKey(HKEY_CLASSES_ROOT, registration.progId, key);
+        return progId;
     case Base::VersionIndependentProgId:
-        return CreateKey(HKEY_CLASSES_ROOT, registration.versionIndependentProgId, key);
-    default: {
-        UniqueRegKey classes;
-        const LONG error = OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_CREATE_SUB_KEY, classes);
-        return error != ERROR_SUCCESS ? error : CreateKey(classes.get(), registration.clsid, key);
+        return versionIndependentProgId;
+    default:
+        return nullptr;
     }
+}
+
+// A class without a ProgID (null or empty) has no ProgID key: HKEY_CLASSES_ROOT itself must
+// never stand in for it.
+bool HasNoKey(Base base, const char* progId) {
+    return base != Base::ClassKey && (progId == nullptr || progId[0] == '\0');
+}
+
+LONG CreateBaseKey(Base base, const Registration& registration, UniqueRegKey& key) {
+    if (base != Base::ClassKey) {
+        return CreateKey(HKEY_CLASSES_ROOT,
+                         ProgIdOf(base, registration.progId, registration.versionIndependentProgId),
+                         key);
     }
+    UniqueRegKey classes;
+    const LONG error = OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_CREATE_SUB_KEY, classes);
+    return error != ERROR_SUCCESS ? error : CreateKey(classes.get(), registration.clsid, key);
 }
 
 } // namespace
@@ -118,6 +133,9 @@ HRESULT WriteClassRegistration(REFCLSID clsid, const char* progId,
 
     UniqueRegKey bases[static_cast<size_t>(Base::Count)];
     for (const LayoutRow& row : kLayout) {
+        if (HasNoKey(row.base, ProgIdOf(row.base, progId, versionIndependentProgId))) {
+            continue;
+        }
         UniqueRegKey& base = bases[static_cast<size_t>(row.base)];
         const char* text = registration.Text(row.data);
         if (row.subkey == nullptr) {
@@ -125,8 +143,10 @@ HRESULT WriteClassRegistration(REFCLSID clsid, const char* progId,
             SetText(base.get(), row.valueName, text);
             continue;
         }
+        // No threading model, no ProgID: no subkey that would name nothing.
         UniqueRegKey subkey;
-        if (text != nullptr && CreateKey(base.get(), row.subkey, subkey) == ERROR_SUCCESS) {
+        if (text != nullptr && text[0] != '\0' &&
+            CreateKey(base.get(), row.subkey, subkey) == ERROR_SUCCESS) {
             SetText(subkey.get(), row.valueName, text);
         }
     }
@@ -138,25 +158,17 @@ HRESULT RemoveClassRegistration(REFCLSID clsid, const char* progId,
     char clsidText[39];
     ClsidRegistryForm(clsid, clsidText);
     for (const LayoutRow& row : kLayout) {
-        if (row.subkey != nullptr) {
+        const char* name = ProgIdOf(row.base, progId, versionIndependentProgId);
+        if (row.subkey != nullptr || HasNoKey(row.base, name)) {
             continue;
         }
-        switch (row.base) {
-        case Base::ProgId:
-        case Base::VersionIndependentProgId: {
-            const char* name = row.base == Base::ProgId ? progId : versionIndependentProgId;
-            if (name != nullptr && name[0] != '\0') {
-                DeleteKeyTree(HKEY_CLASSES_ROOT, name);
-            }
-            break;
+        if (row.base != Base::ClassKey) {
+            DeleteKeyTree(HKEY_CLASSES_ROOT, name);
+            continue;
         }
-        default: {
-            UniqueRegKey classes;
-            if (OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_ALL_ACCESS, classes) == ERROR_SUCCESS) {
-                DeleteKeyTree(classes.get(), clsidText);
-            }
-            break;
-        }
+        UniqueRegKey classes;
+        if (OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_ALL_ACCESS, classes) == ERROR_SUCCESS) {
+            DeleteKeyTree(classes.get(), clsidText);
         }
     }
     return S_OK;
