@@ -1,0 +1,57 @@
+#include "host_document.h"
+
+#include "host_log.h"
+
+namespace devhost {
+
+HRESULT HostDocument::QueryInterface(REFIID iid, void** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+        *out = static_cast<eolwise::IGenericDocument*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT HostDocument::GetTypeInfoCount(UINT* count) {
+    if (count == nullptr) {
+        return E_POINTER;
+    }
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT HostDocument::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) {
+    if (typeInfo != nullptr) {
+        *typeInfo = nullptr;
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT HostDocument::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
+
+HRESULT HostDocument::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT HostDocument::Reserved7() {
+    Report("call: document slot 7 (not offered)");
+    return E_NOTIMPL;
+}
+
+HRESULT HostDocument::get_FullName(BSTR* fullName) {
+    if (fullName == nullptr) {
+        return E_POINTER;
+    }
+    *fullName = SysAllocStringLen(path_.data(), static_cast<UINT>(path_.size()));
+    Report("call: FullName -> %s", Quote(Narrow(path_.c_str())).c_str());
+    return *fullName != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+} // namespace devhost

@@ -1,0 +1,31 @@
+#pragma once
+
+// Answers the windows that the add-in opens in this process, so that nothing waits for a user:
+// message boxes are read into the report and closed with OK; the options dialog gets the
+// asked-for button clicked and is then left with Escape.
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+namespace devhost {
+
+class WindowWatcher {
+public:
+    // click: the control to click in the options dialog before Escape, or 0 for none.
+    explicit WindowWatcher(int click);
+    ~WindowWatcher();
+    WindowWatcher(const WindowWatcher&) = delete;
+    WindowWatcher& operator=(const WindowWatcher&) = delete;
+
+private:
+    void Run();
+    void Answer(HWND window);
+
+    int click_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace devhost
