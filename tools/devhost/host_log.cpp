@@ -46,6 +46,11 @@ std::vector<std::string> ReportedLines() {
     return Lines();
 }
 
+void ClearReported() {
+    const std::lock_guard<std::mutex> lock(LogMutex());
+    Lines().clear();
+}
+
 void SetEcho(bool echo) {
     g_echo = echo;
 }

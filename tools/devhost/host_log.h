@@ -11,6 +11,7 @@ namespace devhost {
 
 void Report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::vector<std::string> ReportedLines();
+void ClearReported();
 void SetEcho(bool echo);
 
 // Text quoted for a report line: quotes and control characters escaped.

@@ -1,0 +1,74 @@
+// The command object's dispatch service against Wine's type-library runtime: without the
+// registered library every lookup fails with the load's error, and each call tries again.
+#include "guids.h"
+#include "host/commands.h"
+
+#include <gtest/gtest.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <string>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+std::wstring WindowsPath(const char* unixPath) {
+    std::wstring path = L"Z:";
+    for (const char* c = unixPath; *c != '\0'; ++c) {
+        path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    }
+    return path;
+}
+
+void Unregister() {
+    // Every version registration is gone: the lookup must fail.
+    while (SUCCEEDED(UnRegisterTypeLib(eolwise::LIBID_Eolwise, 1, 0, 0, SYS_WIN32))) {
+    }
+}
+
+void RegisterFromModule() {
+    ComPtr<ITypeLib> library;
+    const std::wstring path = WindowsPath(EOLWISE_DLL);
+    ASSERT_EQ(S_OK, LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &library));
+}
+
+TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    Unregister();
+    {
+        ComPtr<eolwise::Commands> commands;
+        ASSERT_EQ(S_OK, eolwise::Commands::Create(&commands));
+        OLECHAR name[] = L"EolwiseCommandMethod";
+        LPOLESTR names[] = {name};
+        DISPID member = 0;
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, 0, &member);
+            EXPECT_TRUE(FAILED(found)) << "attempt " << attempt << ": got 0x" << std::hex << found;
+            const HRESULT ran =
+                commands->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+            EXPECT_TRUE(FAILED(ran)) << "attempt " << attempt << ": got 0x" << std::hex << ran;
+            ITypeInfo* typeInfo = reinterpret_cast<ITypeInfo*>(1);
+            EXPECT_EQ(found, commands->GetTypeInfo(0, 0, &typeInfo));
+            EXPECT_EQ(nullptr, typeInfo);
+        }
+
+        RegisterFromModule();
+        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, 0, &member))
+            << "the load was not tried again";
+        EXPECT_EQ(1, member);
+        member = 0;
+        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, 0, &member));
+        EXPECT_EQ(1, member) << "the name cache gave another id";
+        OLECHAR unknown[] = L"NoSuchMethod";
+        LPOLESTR unknownNames[] = {unknown};
+        EXPECT_EQ(DISP_E_UNKNOWNNAME, commands->GetIDsOfNames(IID_NULL, unknownNames, 1, 0, &member));
+        EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+                  commands->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
+                                   nullptr));
+    }
+    CoUninitialize();
+}
+
+} // namespace
