@@ -23,7 +23,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-ULONG References(IUnknown* object) {
+template <typename T> ULONG References(T* object) {
     object->AddRef();
     return object->Release();
 }
