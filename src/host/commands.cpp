@@ -61,7 +61,8 @@ ULONG Commands::Release() {
 }
 
 HRESULT Commands::AttachToApplication(IApplication* application) {
-    application_.Attach(application);
+    // Takes the reference over as it is: mingw's ComPtr::Attach would add one.
+    *application_.ReleaseAndGetAddressOf() = application;
 
     applicationEvents_ = NewHostObject<ApplicationEvents>();
     if (applicationEvents_ == nullptr) {

@@ -128,7 +128,8 @@ const std::string kCommandString = "\"EolwiseCommand\\nEnable/disable Eolwise Co
 class EndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const Output registered = RunProgram("regsvr32.exe /s \"" + WindowsPath(EOLWISE_DLL) + "\"");
+        const Output registered =
+            RunProgram("regsvr32.exe /s \"" + WindowsPath(EOLWISE_DLL) + "\"");
         ASSERT_EQ(0u, registered.exitCode) << "regsvr32 failed:\n" << registered.Text();
     }
 
@@ -191,12 +192,12 @@ TEST_F(EndToEnd, ConnectionAddsTheCommandAndTheButtonOnlyOnAFirstTimeOfMinusOne)
             << out.Text();
         const std::size_t info =
             out.Index("call: SetAddInInfo(instance EOLWISE.dll, commands, 128, 129, cookie 1234)");
-        const std::size_t command =
-            out.Index("call: AddCommand(" + kCommandString +
-                      ", \"EolwiseCommandMethod\", 0, cookie 1234) -> added " +
-                      std::to_string(c.connected));
+        const std::size_t command = out.Index(
+            "call: AddCommand(" + kCommandString +
+            ", \"EolwiseCommandMethod\", 0, cookie 1234) -> added " + std::to_string(c.connected));
         const std::size_t advise = out.Index("call: Advise(IApplicationEvents) -> cookie 1001");
-        const std::size_t adviseDebugger = out.Index("call: Advise(IDebuggerEvents) -> cookie 2001");
+        const std::size_t adviseDebugger =
+            out.Index("call: Advise(IDebuggerEvents) -> cookie 2001");
         ASSERT_LT(info, out.lines.size()) << out.Text();
         ASSERT_LT(command, out.lines.size()) << out.Text();
         EXPECT_LT(advise, info) << "events must be live before the host hears of the command\n"
@@ -211,7 +212,8 @@ TEST_F(EndToEnd, ConnectionAddsTheCommandAndTheButtonOnlyOnAFirstTimeOfMinusOne)
             EXPECT_TRUE(buttons.empty()) << out.Text();
         }
         // Whether or not the command was added, the subscriptions last until disconnection.
-        EXPECT_TRUE(out.Has("call: Unadvise(IApplicationEvents, cookie 1001) -> S_OK")) << out.Text();
+        EXPECT_TRUE(out.Has("call: Unadvise(IApplicationEvents, cookie 1001) -> S_OK"))
+            << out.Text();
         EXPECT_TRUE(out.Has("call: Unadvise(IDebuggerEvents, cookie 2001) -> S_OK")) << out.Text();
     }
 }
@@ -234,7 +236,8 @@ TEST_F(EndToEnd, WithoutADebuggerOnlyTheApplicationSinkIsSubscribed) {
         const auto unadvised = out.Starting("call: Unadvise");
         ASSERT_EQ(1u, unadvised.size()) << out.Text();
         EXPECT_EQ("call: Unadvise(IApplicationEvents, cookie 1001) -> S_OK", unadvised[0]);
-        EXPECT_TRUE(out.Has("connect: OnConnection(first-time -1, cookie 42) -> S_OK, connected -1"))
+        EXPECT_TRUE(
+            out.Has("connect: OnConnection(first-time -1, cookie 42) -> S_OK, connected -1"))
             << out.Text();
     }
 }
@@ -244,7 +247,8 @@ TEST_F(EndToEnd, DisconnectionUnadvisesBothSinksWhateverTheLastTimeFlag) {
         SCOPED_TRACE(arguments);
         const Output out = Host(arguments);
         EXPECT_TRUE(out.Has("connect: sinks advised: application 1, debugger 1")) << out.Text();
-        EXPECT_TRUE(out.Has("call: Unadvise(IApplicationEvents, cookie 1001) -> S_OK")) << out.Text();
+        EXPECT_TRUE(out.Has("call: Unadvise(IApplicationEvents, cookie 1001) -> S_OK"))
+            << out.Text();
         EXPECT_TRUE(out.Has("call: Unadvise(IDebuggerEvents, cookie 2001) -> S_OK")) << out.Text();
         EXPECT_TRUE(out.Has("disconnect: sinks left: application 0, debugger 0")) << out.Text();
     }
@@ -273,7 +277,8 @@ TEST_F(EndToEnd, ASaveConvertsTheSavedFileInEachMode) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         const std::string path = File("mode" + std::to_string(c.mode) + ".txt", saved);
-        const Output out = Host("--set-mode " + std::to_string(c.mode) + " --save \"" + path + "\"");
+        const Output out =
+            Host("--set-mode " + std::to_string(c.mode) + " --save \"" + path + "\"");
         EXPECT_EQ(c.expected, ReadAll(path)) << out.Text();
         EXPECT_EQ(1u, out.Starting("save:").size()) << out.Text();
         EXPECT_TRUE(out.Has("event: DocumentSave -> S_OK")) << out.Text();

@@ -63,10 +63,10 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         EXPECT_EQ(1, member) << "the name cache gave another id";
         OLECHAR unknown[] = L"NoSuchMethod";
         LPOLESTR unknownNames[] = {unknown};
-        EXPECT_EQ(DISP_E_UNKNOWNNAME, commands->GetIDsOfNames(IID_NULL, unknownNames, 1, 0, &member));
-        EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
-                  commands->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
-                                   nullptr));
+        EXPECT_EQ(DISP_E_UNKNOWNNAME,
+                  commands->GetIDsOfNames(IID_NULL, unknownNames, 1, 0, &member));
+        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none,
+                                                          nullptr, nullptr, nullptr));
     }
     CoUninitialize();
 }

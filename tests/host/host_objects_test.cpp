@@ -47,7 +47,7 @@ protected:
         devhost::SetEcho(false);
         devhost::ClearReported();
         locks_ = eolwise::LockCount();
-        application_.Attach(new devhost::HostApplication(options_));
+        application_ = devhost::MakeHostObject<devhost::HostApplication>(options_);
         ASSERT_EQ(S_OK, eolwise::CreateDSAddIn(__uuidof(eolwise::IDSAddIn), &addIn_));
     }
 

@@ -197,8 +197,7 @@ void Save(HostApplication& application, HostDocument* document) {
 void FireOtherEvents(HostApplication& application) {
     using eolwise::IApplicationEvents;
     auto& events = application.events();
-    ComPtr<HostDocument> document;
-    document.Attach(new HostDocument(L"C:\\unsaved.txt"));
+    const ComPtr<HostDocument> document = devhost::MakeHostObject<HostDocument>(L"C:\\unsaved.txt");
     IDispatch* const item = document.Get();
     FireEach<IApplicationEvents>(events, "BeforeBuildStart",
                                  [](IApplicationEvents* s) { return s->BeforeBuildStart(); });
@@ -261,8 +260,7 @@ HostDocument* DocumentFor(std::vector<ComPtr<HostDocument>>& documents, const st
             return document.Get();
         }
     }
-    ComPtr<HostDocument> document;
-    document.Attach(new HostDocument(path));
+    const ComPtr<HostDocument> document = devhost::MakeHostObject<HostDocument>(path);
     documents.push_back(document);
     return document.Get();
 }
@@ -319,8 +317,7 @@ int Run(const Settings& settings) {
     if (!settings.interactive) {
         watcher.reset(new devhost::WindowWatcher(settings.dialogClick));
     }
-    ComPtr<HostApplication> application;
-    application.Attach(new HostApplication(settings.host));
+    ComPtr<HostApplication> application = devhost::MakeHostObject<HostApplication>(settings.host);
     std::vector<ComPtr<HostDocument>> documents;
 
     VARIANT_BOOL connected = 0x5555;

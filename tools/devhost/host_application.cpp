@@ -32,9 +32,8 @@ std::string BstrText(BSTR text) {
 HostApplication::HostApplication(const HostOptions& options)
     : options_(options),
       events_(new HostConnectionPoint(this, __uuidof(eolwise::IApplicationEvents), 1001,
-                                      options.refuseAdvise)) {
-    debugger_.Attach(new HostDebugger(options.refuseAdvise));
-}
+                                      options.refuseAdvise)),
+      debugger_(MakeHostObject<HostDebugger>(options.refuseAdvise)) {}
 
 HostApplication::~HostApplication() {
     events_->Release();

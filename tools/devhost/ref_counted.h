@@ -3,6 +3,9 @@
 // Reference counting for the stand-in host's own objects: they start with one reference.
 
 #include <windows.h>
+#include <wrl/client.h>
+
+#include <utility>
 
 namespace devhost {
 
@@ -26,6 +29,15 @@ protected:
 private:
     LONG references_ = 1;
 };
+
+// A new object in a ComPtr that holds its first reference (mingw's ComPtr::Attach would add
+// another).
+template <typename T, typename... Arguments>
+Microsoft::WRL::ComPtr<T> MakeHostObject(Arguments&&... arguments) {
+    Microsoft::WRL::ComPtr<T> object;
+    *object.GetAddressOf() = new T(std::forward<Arguments>(arguments)...);
+    return object;
+}
 
 } // namespace devhost
 
