@@ -13,6 +13,9 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+// The library's own locale, under which it is registered.
+constexpr LCID kEnglish = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+
 std::wstring WindowsPath(const char* unixPath) {
     std::wstring path = L"Z:";
     for (const char* c = unixPath; *c != '\0'; ++c) {
@@ -44,29 +47,29 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         DISPID member = 0;
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, 0, &member);
+            const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member);
             EXPECT_TRUE(FAILED(found)) << "attempt " << attempt << ": got 0x" << std::hex << found;
-            const HRESULT ran =
-                commands->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+            const HRESULT ran = commands->Invoke(1, IID_NULL, kEnglish, DISPATCH_METHOD, &none,
+                                                 nullptr, nullptr, nullptr);
             EXPECT_TRUE(FAILED(ran)) << "attempt " << attempt << ": got 0x" << std::hex << ran;
             ITypeInfo* typeInfo = reinterpret_cast<ITypeInfo*>(1);
-            EXPECT_EQ(found, commands->GetTypeInfo(0, 0, &typeInfo));
+            EXPECT_EQ(found, commands->GetTypeInfo(0, kEnglish, &typeInfo));
             EXPECT_EQ(nullptr, typeInfo);
         }
 
         RegisterFromModule();
-        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, 0, &member))
+        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member))
             << "the load was not tried again";
         EXPECT_EQ(1, member);
         member = 0;
-        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, 0, &member));
+        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
         EXPECT_EQ(1, member) << "the name cache gave another id";
         OLECHAR unknown[] = L"NoSuchMethod";
         LPOLESTR unknownNames[] = {unknown};
         EXPECT_EQ(DISP_E_UNKNOWNNAME,
-                  commands->GetIDsOfNames(IID_NULL, unknownNames, 1, 0, &member));
-        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none,
-                                                          nullptr, nullptr, nullptr));
+                  commands->GetIDsOfNames(IID_NULL, unknownNames, 1, kEnglish, &member));
+        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, kEnglish, DISPATCH_METHOD,
+                                                          &none, nullptr, nullptr, nullptr));
     }
     CoUninitialize();
 }

@@ -29,6 +29,8 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 constexpr wchar_t kProgId[] = L"Eolwise.DSAddIn.1";
+// The locale an English host passes to IDispatch.
+constexpr LCID kHostLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
 constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
 
 void Usage() {
@@ -239,7 +241,7 @@ void RunCommand(HostApplication& application) {
     std::wstring name = application.methodName();
     LPOLESTR names[] = {&name[0]};
     DISPID member = DISPID_UNKNOWN;
-    const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &member);
+    const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, kHostLocale, &member);
     Report("command: GetIDsOfNames(%s) -> %s, id %ld",
            devhost::Quote(devhost::Narrow(name.c_str())).c_str(),
            devhost::HResultText(found).c_str(), static_cast<long>(member));
@@ -247,8 +249,8 @@ void RunCommand(HostApplication& application) {
         return;
     }
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    const HRESULT ran = commands->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                         &none, nullptr, nullptr, nullptr);
+    const HRESULT ran = commands->Invoke(member, IID_NULL, kHostLocale, DISPATCH_METHOD, &none,
+                                         nullptr, nullptr, nullptr);
     Report("command: Invoke(%ld) -> %s", static_cast<long>(member),
            devhost::HResultText(ran).c_str());
     Report("registry: EnableM %s", RegistryMode().c_str());
