@@ -25,9 +25,10 @@ std::wstring WindowsPath(const char* unixPath) {
 }
 
 void Unregister() {
-    // Every version registration is gone: the lookup must fail.
-    while (SUCCEEDED(UnRegisterTypeLib(eolwise::LIBID_Eolwise, 1, 0, 0, SYS_WIN32))) {
-    }
+    UnRegisterTypeLib(eolwise::LIBID_Eolwise, 1, 0, kEnglish, SYS_WIN32);
+    BSTR path = nullptr;
+    ASSERT_TRUE(FAILED(QueryPathOfRegTypeLib(eolwise::LIBID_Eolwise, 1, 0, kEnglish, &path)))
+        << "the library is still registered";
 }
 
 void RegisterFromModule() {
@@ -38,7 +39,7 @@ void RegisterFromModule() {
 
 TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
-    Unregister();
+    ASSERT_NO_FATAL_FAILURE(Unregister());
     {
         ComPtr<eolwise::Commands> commands;
         ASSERT_EQ(S_OK, eolwise::Commands::Create(&commands));
@@ -48,7 +49,7 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         for (int attempt = 0; attempt < 2; ++attempt) {
             const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member);
-            EXPECT_TRUE(FAILED(found)) << "attempt " << attempt << ": got 0x" << std::hex << found;
+            ASSERT_TRUE(FAILED(found)) << "attempt " << attempt << ": got 0x" << std::hex << found;
             const HRESULT ran = commands->Invoke(1, IID_NULL, kEnglish, DISPATCH_METHOD, &none,
                                                  nullptr, nullptr, nullptr);
             EXPECT_TRUE(FAILED(ran)) << "attempt " << attempt << ": got 0x" << std::hex << ran;
