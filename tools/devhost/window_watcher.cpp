@@ -75,12 +75,6 @@ void WindowWatcher::Run() {
 }
 
 void WindowWatcher::Answer(HWND window) {
-    if (const HWND text = GetDlgItem(window, kMessageTextId)) {
-        Report("message: %s (caption %s)", Quote(TextOf(text)).c_str(),
-               Quote(TextOf(window)).c_str());
-        PostMessageA(window, WM_COMMAND, IDOK, 0);
-        return;
-    }
     if (GetDlgItem(window, IDC_MODE_UNIX) != nullptr) {
         Report("dialog: options %s opened, checked %d", Quote(TextOf(window)).c_str(),
                CheckedMode(window));
@@ -93,6 +87,12 @@ void WindowWatcher::Answer(HWND window) {
         PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
         PostMessageA(window, WM_KEYUP, VK_ESCAPE, 0);
         Report("dialog: escape");
+        return;
+    }
+    if (const HWND text = GetDlgItem(window, kMessageTextId)) {
+        Report("message: %s (caption %s)", Quote(TextOf(text)).c_str(),
+               Quote(TextOf(window)).c_str());
+        PostMessageA(window, WM_COMMAND, IDOK, 0);
         return;
     }
     Report("dialog: other %s closed", Quote(TextOf(window)).c_str());
