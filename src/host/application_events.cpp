@@ -1,6 +1,8 @@
 #include "host/application_events.h"
 
+#include "convert/save_rewrite.h"
 #include "framework/module_state.h"
+#include "host/commands.h"
 #include "module/server_module.h"
 
 namespace eolwise {
@@ -43,8 +45,11 @@ ULONG ApplicationEvents::Release() {
     return static_cast<ULONG>(count);
 }
 
-HRESULT ApplicationEvents::DocumentSave(IDispatch*) {
+HRESULT ApplicationEvents::DocumentSave(IDispatch* document) {
     MANAGE_MODULE_STATE();
+    if (owner_ != nullptr) {
+        RewriteSavedDocument(owner_->application(), document);
+    }
     return S_OK;
 }
 
