@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -23,7 +25,7 @@ using framework::FaultSite;
 using framework::File;
 using framework::FileException;
 
-// Counts are 32-bit and the output area is twice the input.
+// Counts are 32-bit.
 constexpr std::uint64_t kLargestConvertible = 0x7FFFFFFFu;
 
 using Buffer = std::unique_ptr<unsigned char[]>;
@@ -69,8 +71,18 @@ Buffer Allocate(std::size_t size) {
     return Buffer(new (std::nothrow) unsigned char[size]);
 }
 
-void Tell(const std::string& text) {
-    framework::ShowMessageBox(text.c_str(), MB_OK);
+// Builds the text with the pieces given, and shows it. Short of memory for the text, says so in
+// words that need none.
+void Tell(std::initializer_list<const char*> pieces) noexcept {
+    try {
+        std::string text;
+        for (const char* piece : pieces) {
+            text += piece;
+        }
+        framework::ShowMessageBox(text.c_str(), MB_OK);
+    } catch (const std::bad_alloc&) {
+        framework::ShowMessageBox("There is not enough memory to convert a saved file.", MB_OK);
+    }
 }
 
 // Copies the document to the temporary path. A fallback name that is already taken belongs to
@@ -82,8 +94,9 @@ bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary) {
         return true;
     }
     const DWORD error = GetLastError();
-    Tell("Failed to copy to temporary file " + temporary.path + " - error " +
-         std::to_string(static_cast<int>(error)));
+    char code[16];
+    std::snprintf(code, sizeof code, "%d", static_cast<int>(error));
+    Tell({"Failed to copy to temporary file ", temporary.path.c_str(), " - error ", code});
     if (!takenBefore && error != ERROR_FILE_EXISTS) {
         DeletePath(temporary.path);
     }
@@ -98,21 +111,42 @@ void ClearReadOnly(const std::string& path) {
     }
 }
 
-// The converted bytes, or the saved ones where no transform applies.
-struct Converted {
-    const unsigned char* bytes;
-    std::uint32_t count;
-};
+constexpr unsigned char CR = '\r';
+constexpr unsigned char LF = '\n';
 
-Converted Convert(LineEndingMode mode, const unsigned char* input, std::uint32_t n,
-                  unsigned char* output) {
-    switch (mode) {
-    case LineEndingMode::Unix:
-        return {output, ConvertToUnix(input, n, output)};
-    case LineEndingMode::Windows:
-        return {output, ConvertToWindows(input, n, output)};
-    default:
-        return {input, n};
+// Input bytes converted and written at a time: the output area stays small and stays in the
+// cache from one step to the next, instead of twice the file in fresh memory.
+constexpr std::uint32_t kStep = 1u << 20;
+
+std::size_t OutputAreaSize(std::uint32_t n) {
+    // A step may take one byte more than kStep, and its output is at most twice its input.
+    return 2 * (static_cast<std::size_t>(n < kStep ? n : kStep) + 1);
+}
+
+// Where the step that starts at begin ends. Each transform sees only its own step, so a step
+// never ends between a CR and the LF after it; anywhere else the rules give the same bytes.
+std::uint32_t StepEnd(const unsigned char* input, std::uint32_t begin, std::uint32_t n) {
+    std::uint32_t end = n - begin > kStep ? begin + kStep : n;
+    if (end < n && input[end - 1] == CR && input[end] == LF) {
+        ++end;
+    }
+    return end;
+}
+
+void WriteConverted(File& document, LineEndingMode mode, const unsigned char* input,
+                    std::uint32_t n, unsigned char* output) {
+    if (mode != LineEndingMode::Unix && mode != LineEndingMode::Windows) {
+        // No transform has a meaning for this mode: the saved bytes go back as they were.
+        document.Write(input, n);
+        return;
+    }
+    for (std::uint32_t begin = 0; begin < n;) {
+        const std::uint32_t end = StepEnd(input, begin, n);
+        const std::uint32_t count = mode == LineEndingMode::Unix
+                                        ? ConvertToUnix(input + begin, end - begin, output)
+                                        : ConvertToWindows(input + begin, end - begin, output);
+        document.Write(output, count);
+        begin = end;
     }
 }
 
@@ -122,6 +156,26 @@ enum class Outcome {
     Restored,    // a failure after it was touched, and the saved content is back in it
     Lost,        // the saved content is only in the temporary file now
 };
+
+// Copies the saved content back over a document that was deleted or opened for writing. One
+// whose delete and recreation both failed still holds it, and a copy over it could only change
+// its attributes.
+Outcome PutBack(bool touched, const char* documentPath, const std::string& temporaryPath) {
+    if (!touched) {
+        return Outcome::LeftAsSaved;
+    }
+    if (!CopyWholeFile(temporaryPath.c_str(), documentPath, FALSE, FaultSite::CopyBack)) {
+        return Outcome::Lost;
+    }
+    return Outcome::Restored;
+}
+
+void TellIfLost(Outcome outcome, const char* documentPath, const std::string& temporaryPath) {
+    if (outcome == Outcome::Lost) {
+        Tell({"The file ", documentPath, " could not be restored. Its saved content is in ",
+              temporaryPath.c_str(), "."});
+    }
+}
 
 // Reads the saved content from the temporary copy, and only then replaces the document with its
 // conversion: every failure up to the delete leaves the document as saved.
@@ -137,16 +191,16 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
             saved.Open(temporaryPath.c_str(), File::modeRead);
             const std::uint64_t length = saved.GetLength();
             if (length > kLargestConvertible) {
-                Tell("The file " + std::string(documentPath) +
-                     " is too large to convert. It was left as saved.");
+                Tell(
+                    {"The file ", documentPath, " is too large to convert. It was left as saved."});
                 return Outcome::LeftAsSaved;
             }
             const auto size = static_cast<std::uint32_t>(length);
             input = Allocate(size);
-            output = input ? Allocate(2 * static_cast<std::size_t>(size)) : nullptr;
+            output = input ? Allocate(OutputAreaSize(size)) : nullptr;
             if (!output) {
-                Tell("There is not enough memory to convert the file " + std::string(documentPath) +
-                     ". It was left as saved.");
+                Tell({"There is not enough memory to convert the file ", documentPath,
+                      ". It was left as saved."});
                 return Outcome::LeftAsSaved;
             }
             n = saved.Read(input.get(), size);
@@ -155,44 +209,48 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
         if (IsBinaryContent(input.get(), n)) {
             return Outcome::LeftAsSaved;
         }
-        const Converted converted = Convert(mode, input.get(), n, output.get());
-
         touched = DeletePath(documentPath);
         File document;
         document.Open(documentPath, File::modeCreate | File::modeWrite);
         touched = true;
-        document.Write(converted.bytes, converted.count);
+        WriteConverted(document, mode, input.get(), n, output.get());
         document.Close();
         return Outcome::Replaced;
     } catch (const FileException& e) {
+        // The saved content goes back first: the document is whole again while the report waits
+        // for the user.
+        const Outcome outcome = PutBack(touched, documentPath, temporaryPath);
         e.ReportError(MB_OK);
+        TellIfLost(outcome, documentPath, temporaryPath);
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        // A small allocation (a path, an error's text) can still fail once the buffers took
+        // what memory there was.
+        const Outcome outcome = PutBack(touched, documentPath, temporaryPath);
+        Tell({"There is not enough memory to convert the file ", documentPath, "."});
+        TellIfLost(outcome, documentPath, temporaryPath);
+        return outcome;
     }
-    // A failure before the delete, or a document whose delete and recreation both failed: it
-    // still holds the saved content, and a copy over it could only change its attributes.
-    if (!touched) {
-        return Outcome::LeftAsSaved;
-    }
-    if (!CopyWholeFile(temporaryPath.c_str(), documentPath, FALSE, FaultSite::CopyBack)) {
-        Tell("The file " + std::string(documentPath) +
-             " could not be restored. Its saved content is in " + temporaryPath + ".");
-        return Outcome::Lost;
-    }
-    return Outcome::Restored;
 }
 
 } // namespace
 
-void RewriteFile(const char* documentPath, LineEndingMode mode) {
+void RewriteFile(const char* documentPath, LineEndingMode mode) noexcept {
     if (mode == LineEndingMode::Default) {
         return;
     }
-    const TemporaryPath temporary = MakeTemporaryPath(documentPath);
-    if (!CopyToTemporary(documentPath, temporary)) {
-        return;
-    }
-    ClearReadOnly(temporary.path);
-    if (ReplaceDocument(documentPath, temporary.path, mode) != Outcome::Lost) {
-        DeletePath(temporary.path);
+    try {
+        const TemporaryPath temporary = MakeTemporaryPath(documentPath);
+        if (!CopyToTemporary(documentPath, temporary)) {
+            return;
+        }
+        ClearReadOnly(temporary.path);
+        if (ReplaceDocument(documentPath, temporary.path, mode) != Outcome::Lost) {
+            DeletePath(temporary.path);
+        }
+    } catch (const std::bad_alloc&) {
+        // Only the temporary path's own text can get here: the document is untouched.
+        Tell({"There is not enough memory to convert the file ", documentPath, "."});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "framework/owners.h"
 #include "settings/mode_setting.h"
 
+#include <new>
 #include <string>
 
 namespace eolwise {
@@ -26,7 +27,7 @@ std::string ToAnsi(BSTR text) {
 
 } // namespace
 
-void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument) {
+void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument) noexcept {
     const LineEndingMode mode = CurrentMode;
     if (mode == LineEndingMode::Default) {
         return;
@@ -45,7 +46,11 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument) {
     if (FAILED(generic->get_FullName(fullName.put())) || !fullName) {
         return;
     }
-    RewriteFile(ToAnsi(fullName.get()).c_str(), mode);
+    try {
+        RewriteFile(ToAnsi(fullName.get()).c_str(), mode);
+    } catch (const std::bad_alloc&) {
+        // No room for the path: nothing was touched.
+    }
 }
 
 } // namespace eolwise

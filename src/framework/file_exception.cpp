@@ -2,6 +2,8 @@
 
 #include "framework/message_box.h"
 
+#include <new>
+
 namespace framework {
 
 namespace {
@@ -98,8 +100,13 @@ std::string FileException::Message() const {
     return wording.substr(0, at) + name + wording.substr(at + 2);
 }
 
-int FileException::ReportError(UINT type) const {
-    return ShowMessageBox(Message().c_str(), type);
+int FileException::ReportError(UINT type) const noexcept {
+    try {
+        return ShowMessageBox(Message().c_str(), type);
+    } catch (const std::bad_alloc&) {
+        return ShowMessageBox(
+            "A file operation failed, and there is not enough memory to say more.", type);
+    }
 }
 
 } // namespace framework

@@ -43,8 +43,8 @@ public:
     // The text the report shows: what went wrong, with the file's name.
     std::string Message() const;
 
-    // Shows Message() in a modal message box and returns the button pressed.
-    int ReportError(UINT type = MB_OK) const;
+    // Shows Message() in a modal message box and returns the button pressed. Never throws.
+    int ReportError(UINT type = MB_OK) const noexcept;
 
 private:
     Cause cause_;

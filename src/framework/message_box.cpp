@@ -2,7 +2,7 @@
 
 #include "framework/module_state.h"
 
-#include <string>
+#include <cstring>
 
 namespace framework {
 
@@ -15,24 +15,30 @@ int ShowRealMessageBox(const char* text, const char* caption, UINT type) {
 
 MessageBoxHandler g_handler = ShowRealMessageBox;
 
-std::string DefaultCaption() {
+// String 1 of the current module, else its file name without the extension. Needs no memory,
+// so that a box can still say that memory ran out.
+void DefaultCaption(char (&caption)[MAX_PATH]) {
     const HINSTANCE instance = ResourceInstance();
-    char text[256];
-    if (LoadStringA(instance, 1, text, sizeof text) > 0) {
-        return text;
+    if (LoadStringA(instance, 1, caption, MAX_PATH) > 0) {
+        return;
     }
     char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(instance, path, sizeof path);
-    if (length == 0 || length >= sizeof path) {
-        return std::string();
+    const DWORD length = GetModuleFileNameA(instance, path, MAX_PATH);
+    caption[0] = '\0';
+    if (length == 0 || length >= MAX_PATH) {
+        return;
     }
-    std::string name(path, length);
-    name.erase(0, name.find_last_of("\\/:") + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.erase(dot);
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '\\' || *at == '/' || *at == ':') {
+            name = at + 1;
+        }
     }
-    return name;
+    lstrcpynA(caption, name, MAX_PATH);
+    char* dot = std::strrchr(caption, '.');
+    if (dot != nullptr && dot != caption) {
+        *dot = '\0';
+    }
 }
 
 UINT WithDefaultIcon(UINT type) {
@@ -59,9 +65,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return previous;
 }
 
-int ShowMessageBox(const char* text, UINT type) {
-    const std::string caption = DefaultCaption();
-    return g_handler(text, caption.c_str(), WithDefaultIcon(type));
+int ShowMessageBox(const char* text, UINT type) noexcept {
+    char caption[MAX_PATH];
+    DefaultCaption(caption);
+    return g_handler(text, caption, WithDefaultIcon(type));
 }
 
 } // namespace framework

@@ -16,7 +16,8 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Shows text modally with the default caption: string 1 of the current module, else that
 // module's file name without its extension. Without an icon flag, MB_OK and MB_OKCANCEL get the
-// exclamation mark and the yes/no kinds the question mark. Returns the button pressed.
-int ShowMessageBox(const char* text, UINT type = MB_OK);
+// exclamation mark and the yes/no kinds the question mark. Returns the button pressed. Needs no
+// memory of its own.
+int ShowMessageBox(const char* text, UINT type = MB_OK) noexcept;
 
 } // namespace framework

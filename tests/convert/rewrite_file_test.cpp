@@ -1,3 +1,4 @@
+#include "convert/line_ending_transforms.h"
 #include "convert/rewrite_file.h"
 #include "framework/fault_injection.h"
 
@@ -96,6 +97,42 @@ TEST_F(RewriteFileTest, EmptyAndUnchangedFilesAreStillWrittenAnew) {
         EXPECT_NE(LastWriteTime(path), AsNumber(LongAgo()))
             << "mode " << static_cast<int>(row.mode) << ", " << row.content.size()
             << " bytes: not written anew";
+    }
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// Large files go through in several pieces; a CR LF pair that straddles a piece's end must come
+// out as one pair. CR LF sits across every 64 KiB boundary, CR CR LF across every other one.
+TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
+    std::string content(3 * 1024 * 1024 + 77, 'x');
+    unsigned seed = 12345;
+    for (char& c : content) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pick = (seed >> 16) % 16;
+        c = pick == 0 ? '\r' : pick == 1 ? '\n' : static_cast<char>('a' + pick);
+    }
+    for (std::size_t at = 65536; at + 1 < content.size(); at += 65536) {
+        content[at - 1] = '\r';
+        content[at] = '\n';
+        if ((at / 65536) % 2 == 0) {
+            content[at - 2] = '\r';
+        }
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+    const auto n = static_cast<std::uint32_t>(content.size());
+    for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
+        std::string expected(2 * content.size(), '\0');
+        auto* out = reinterpret_cast<unsigned char*>(&expected[0]);
+        expected.resize(mode == LineEndingMode::Unix ? eolwise::ConvertToUnix(bytes, n, out)
+                                                     : eolwise::ConvertToWindows(bytes, n, out));
+        const std::string path = Document("large.txt", content);
+        RewriteFile(path.c_str(), mode);
+        const std::string got = ReadWholeFile(path);
+        const auto mismatch =
+            std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(got == expected)
+            << "mode " << static_cast<int>(mode) << ": " << got.size() << " bytes, expected "
+            << expected.size() << ", first difference at " << (mismatch.first - got.begin());
     }
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
@@ -230,6 +267,8 @@ TEST_F(RewriteFileTest, ContentIsInMemoryBeforeTheDocumentIsTouched) {
 
 TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     const std::string path = Document("full.txt", "a\nb\n");
+    std::string whileShown;
+    messages_.onShow([&] { whileShown = ReadWholeFile(path); });
     FaultPlan plan;
     plan.failAt = 10;
     {
@@ -240,6 +279,7 @@ TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + path + " could not be written.");
+    EXPECT_EQ(whileShown, "a\nb\n") << "the report waited with the document not yet restored";
     EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
 }
 
