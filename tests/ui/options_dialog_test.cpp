@@ -1,0 +1,204 @@
+#include "ui/options_dialog.h"
+
+#include "settings/mode_setting.h"
+
+#include "modal_driver.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+namespace eolwise {
+namespace {
+
+using testing_support::ModalDriver;
+
+constexpr char kCaption[] = "Eolwise";
+constexpr char kAboutCaption[] = "About Eolwise";
+
+// The radio buttons in template order: index 0, 1, 2.
+constexpr std::array<int, 3> kRadios = {IDC_MODE_DEFAULT, IDC_MODE_UNIX, IDC_MODE_WINDOWS};
+using Checks = std::array<int, 3>;
+
+Checks ReadChecks(HWND dialog) {
+    Checks checks = {};
+    for (size_t i = 0; i < kRadios.size(); ++i) {
+        checks[i] =
+            static_cast<int>(ModalDriver::Send(GetDlgItem(dialog, kRadios[i]), BM_GETCHECK));
+    }
+    return checks;
+}
+
+std::string Describe(const Checks& checks) {
+    return std::to_string(checks[0]) + std::to_string(checks[1]) + std::to_string(checks[2]);
+}
+
+void Click(HWND dialog, int id) {
+    ModalDriver::Send(GetDlgItem(dialog, id), BM_CLICK);
+}
+
+std::int32_t Mode() {
+    return static_cast<std::int32_t>(CurrentMode);
+}
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = CurrentMode; }
+    void TearDown() override { CurrentMode = saved_; }
+
+    // Opens the dialog with CurrentMode = mode and runs script against it.
+    INT_PTR RunOptions(std::int32_t mode, OptionsDialog& dialog,
+                       const std::function<void(HWND)>& script) {
+        CurrentMode = static_cast<LineEndingMode>(mode);
+        INT_PTR result = 0;
+        driver_.Run([&] { result = dialog.DoModal(); },
+                    [&] {
+                        const HWND window = driver_.WaitForDialog(kCaption);
+                        ASSERT_NE(window, nullptr) << "the options dialog did not open";
+                        script(window);
+                    });
+        return result;
+    }
+
+    ModalDriver driver_;
+    LineEndingMode saved_ = LineEndingMode::Default;
+};
+
+TEST_F(OptionsDialogTest, OpensWithTheCurrentModeCheckedAndLeavesItAsItWas) {
+    struct Case {
+        std::int32_t mode;
+        Checks checks;
+    };
+    const Case cases[] = {
+        {0, {1, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 1}}, {7, {0, 0, 0}}, {-1, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("CurrentMode " + std::to_string(c.mode));
+        OptionsDialog dialog(nullptr);
+        Checks checks = {};
+        const INT_PTR result = RunOptions(c.mode, dialog, [&](HWND window) {
+            checks = ReadChecks(window);
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(checks, c.checks)
+            << "got checks " << Describe(checks) << ", expected " << Describe(c.checks);
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(Mode(), c.mode) << "closing at once changes nothing";
+    }
+}
+
+// Each way of closing leaves the mode that the last click picked; only Enter (no push button
+// has the focus after a radio click) ends with IDOK and exchanges the buttons once more.
+TEST_F(OptionsDialogTest, AClickChangesTheModeAtOnceAndClosingKeepsIt) {
+    enum class Close { EscapeKey, CloseBox, EnterKey };
+    struct Case {
+        const char* name;
+        std::int32_t initial;
+        int click;
+        Close close;
+        std::int32_t mode;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"Windows, Escape", 0, IDC_MODE_WINDOWS, Close::EscapeKey, 2, IDCANCEL},
+        {"Windows, close box", 0, IDC_MODE_WINDOWS, Close::CloseBox, 2, IDCANCEL},
+        {"Unix, Enter", 2, IDC_MODE_UNIX, Close::EnterKey, 1, IDOK},
+        {"Default, Escape", 2, IDC_MODE_DEFAULT, Close::EscapeKey, 0, IDCANCEL},
+        {"Windows from 7, Escape", 7, IDC_MODE_WINDOWS, Close::EscapeKey, 2, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsDialog dialog(nullptr);
+        std::int32_t modeAfterClick = -100;
+        Checks checks = {};
+        const INT_PTR result = RunOptions(c.initial, dialog, [&](HWND window) {
+            Click(window, c.click);
+            driver_.OnDialogThread([&] { modeAfterClick = Mode(); });
+            checks = ReadChecks(window);
+            HWND focus = nullptr;
+            driver_.OnDialogThread([&] { focus = GetFocus(); });
+            switch (c.close) {
+            case Close::EscapeKey:
+                PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+                break;
+            case Close::EnterKey:
+                PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+                break;
+            case Close::CloseBox:
+                PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            }
+            EXPECT_TRUE(driver_.WaitUntilClosed(window)) << "the dialog did not close";
+        });
+        Checks expected = {};
+        expected[static_cast<size_t>(c.mode)] = 1;
+        EXPECT_EQ(modeAfterClick, c.mode) << "CurrentMode right after the click";
+        EXPECT_EQ(checks, expected) << "got checks " << Describe(checks);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Mode(), c.mode) << "CurrentMode after closing";
+        EXPECT_EQ(dialog.ModeIndex, c.mode);
+    }
+}
+
+TEST_F(OptionsDialogTest, ClickingTheCheckedButtonStoresItsModeAgain) {
+    OptionsDialog dialog(nullptr);
+    std::int32_t modeAfterClick = -100;
+    Checks checks = {};
+    RunOptions(1, dialog, [&](HWND window) {
+        // Something else changed the mode meanwhile: the click stores the button's mode anew.
+        driver_.OnDialogThread([] { CurrentMode = static_cast<LineEndingMode>(7); });
+        Click(window, IDC_MODE_UNIX);
+        driver_.OnDialogThread([&] { modeAfterClick = Mode(); });
+        checks = ReadChecks(window);
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(modeAfterClick, 1);
+    EXPECT_EQ(checks, (Checks{0, 1, 0})) << "got checks " << Describe(checks);
+    EXPECT_EQ(Mode(), 1);
+}
+
+TEST_F(OptionsDialogTest, AboutButtonRunsTheAboutBoxOverTheDialogAndComesBack) {
+    OptionsDialog dialog(nullptr);
+    bool optionsEnabledDuringAbout = true;
+    HWND aboutOwner = nullptr;
+    HWND optionsWindow = nullptr;
+    Checks checksAfter = {};
+    bool optionsEnabledAfter = false;
+    RECT options = {};
+    RECT about = {};
+    RunOptions(2, dialog, [&](HWND window) {
+        optionsWindow = window;
+        // Posted: the click runs the About box's modal loop before it returns.
+        PostMessageA(GetDlgItem(window, IDC_ABOUT_BUTTON), BM_CLICK, 0, 0);
+        const HWND aboutWindow = driver_.WaitForDialog(kAboutCaption);
+        ASSERT_NE(aboutWindow, nullptr) << "the About box did not open";
+        optionsEnabledDuringAbout = IsWindowEnabled(window) != FALSE;
+        aboutOwner = GetWindow(aboutWindow, GW_OWNER);
+        GetWindowRect(window, &options);
+        GetWindowRect(aboutWindow, &about);
+        PostMessageA(aboutWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(driver_.WaitUntilClosed(aboutWindow)) << "the About box did not close";
+        EXPECT_TRUE(IsWindow(window)) << "the options dialog stays open";
+        checksAfter = ReadChecks(window);
+        optionsEnabledAfter = IsWindowEnabled(window) != FALSE;
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_FALSE(optionsEnabledDuringAbout) << "the About box runs modally over the options";
+    EXPECT_EQ(aboutOwner, optionsWindow);
+    EXPECT_LE(std::abs((about.left + about.right) - (options.left + options.right)), 2)
+        << "About box centred horizontally on the options dialog: about " << about.left << ".."
+        << about.right << ", options " << options.left << ".." << options.right;
+    EXPECT_LE(std::abs((about.top + about.bottom) - (options.top + options.bottom)), 2)
+        << "About box centred vertically on the options dialog: about " << about.top << ".."
+        << about.bottom << ", options " << options.top << ".." << options.bottom;
+    EXPECT_TRUE(optionsEnabledAfter);
+    EXPECT_EQ(checksAfter, (Checks{0, 0, 1})) << "got checks " << Describe(checksAfter);
+    EXPECT_EQ(Mode(), 2);
+    EXPECT_EQ(dialog.ModeIndex, 2);
+}
+
+} // namespace
+} // namespace eolwise
