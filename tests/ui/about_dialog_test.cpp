@@ -132,13 +132,16 @@ struct Seen {
 
 class AboutDialogTest : public ::testing::Test {
 protected:
-    // The box opens centred on a small window in the screen's top-left corner, clear of the
-    // pointer that rests in the middle of the screen: no real mouse move may reach it.
+    // The box opens centred on a small window in the screen's top-right corner, clear of the
+    // pointer, which rests in the middle of the screen or at its origin: no real mouse move may
+    // reach it.
     void SetUp() override {
         g_shellCalls.clear();
         previous_ = framework::ReplaceShellExecute(RecordShellExecute);
-        corner_ = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+        RECT area = {};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        corner_ = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, area.right - 40, area.top,
+                                  40, 40, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(corner_, nullptr);
     }
     void TearDown() override {
@@ -185,6 +188,12 @@ protected:
             seen.web = PaintOf(window, web).text;
         });
         return seen;
+    }
+
+    HWND KeyTarget(HWND window) const {
+        HWND focus = nullptr;
+        driver_.OnDialogThread([&] { focus = GetFocus(); });
+        return focus != nullptr ? focus : window;
     }
 
     ModalDriver driver_;
@@ -382,9 +391,7 @@ TEST_F(AboutDialogTest, ClosesThroughTheBaseHandling) {
                     [&] {
                         const HWND window = driver_.WaitForDialog(kCaption);
                         ASSERT_NE(window, nullptr) << "the About box did not open";
-                        HWND focus = nullptr;
-                        driver_.OnDialogThread([&] { focus = GetFocus(); });
-                        const HWND target = focus != nullptr ? focus : window;
+                        const HWND target = KeyTarget(window);
                         switch (c.close) {
                         case Close::EscapeKey:
                             PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);

@@ -118,8 +118,13 @@ TEST_F(OptionsDialogTest, AClickChangesTheModeAtOnceAndClosingKeepsIt) {
             Click(window, c.click);
             driver_.OnDialogThread([&] { modeAfterClick = Mode(); });
             checks = ReadChecks(window);
+            // Keys go to the focused control; while another program's window is active, this
+            // thread has none and the dialog itself takes them.
             HWND focus = nullptr;
             driver_.OnDialogThread([&] { focus = GetFocus(); });
+            if (focus == nullptr) {
+                focus = window;
+            }
             switch (c.close) {
             case Close::EscapeKey:
                 PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
