@@ -312,6 +312,18 @@ TEST_F(EndToEnd, ASavedBitmapIsLeftAsItWas) {
     }
 }
 
+TEST_F(EndToEnd, AFailedSaveIsShownToTheUserAndNotToTheHost) {
+    const std::string missing = folder_ + "\\missing.txt";
+    const Output out =
+        RunProgram("\"" + WindowsPath(DEVHOST) + "\" --set-mode 1 --save \"" + missing + "\"");
+    const auto messages = out.Starting("message:");
+    ASSERT_EQ(1u, messages.size()) << out.Text();
+    EXPECT_EQ(0u, messages[0].find("message: \"Failed to copy to temporary file ")) << messages[0];
+    EXPECT_NE(std::string::npos, messages[0].find(" - error 2\"")) << messages[0];
+    EXPECT_TRUE(out.Has("event: DocumentSave -> S_OK")) << out.Text();
+    EXPECT_TRUE(out.Has("unload: DllCanUnloadNow -> S_OK")) << out.Text();
+}
+
 TEST_F(EndToEnd, OtherEventsAreHarmless) {
     const std::string text = "p\r\nq\n";
     const std::string active = File("events.txt", text);

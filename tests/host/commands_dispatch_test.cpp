@@ -69,6 +69,17 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         LPOLESTR unknownNames[] = {unknown};
         EXPECT_EQ(DISP_E_UNKNOWNNAME,
                   commands->GetIDsOfNames(IID_NULL, unknownNames, 1, kEnglish, &member));
+        ITypeInfo* typeInfo = nullptr;
+        ASSERT_EQ(S_OK, commands->GetTypeInfo(0, kEnglish, &typeInfo));
+        ComPtr<ITypeInfo2> typeInfo2;
+        EXPECT_EQ(S_OK, typeInfo->QueryInterface(IID_PPV_ARGS(&typeInfo2)));
+        typeInfo->Release();
+
+        // The module's stop clears the holder; a later load starts over.
+        eolwise::TypeInfoHolder::Clear(reinterpret_cast<ULONG_PTR>(&eolwise::Commands::TypeInfo()));
+        member = 0;
+        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
+        EXPECT_EQ(1, member);
         EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, kEnglish, DISPATCH_METHOD,
                                                           &none, nullptr, nullptr, nullptr));
     }
