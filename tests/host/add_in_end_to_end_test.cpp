@@ -319,7 +319,8 @@ TEST_F(EndToEnd, AFailedSaveIsShownToTheUserAndNotToTheHost) {
     const auto messages = out.Starting("message:");
     ASSERT_EQ(1u, messages.size()) << out.Text();
     EXPECT_EQ(0u, messages[0].find("message: \"Failed to copy to temporary file ")) << messages[0];
-    EXPECT_NE(std::string::npos, messages[0].find(" - error 2\"")) << messages[0];
+    EXPECT_NE(std::string::npos, messages[0].find(" - error 2\" (caption \"Eolwise\")"))
+        << "the text or the module's own caption is wrong: " << messages[0];
     EXPECT_TRUE(out.Has("event: DocumentSave -> S_OK")) << out.Text();
     EXPECT_TRUE(out.Has("unload: DllCanUnloadNow -> S_OK")) << out.Text();
 }
