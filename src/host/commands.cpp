@@ -8,6 +8,7 @@
 #include "host/host_allocation.h"
 #include "module/server_module.h"
 #include "settings/mode_setting.h"
+#include "ui/options_dialog.h"
 
 namespace eolwise {
 
@@ -109,6 +110,10 @@ void Commands::DetachFromEvents() {
 HRESULT Commands::EolwiseCommandMethod() {
     MANAGE_MODULE_STATE();
     application_->EnableModeless(VARIANT_FALSE);
+    {
+        OptionsDialog dialog(nullptr);
+        dialog.DoModal();
+    }
     application_->EnableModeless(VARIANT_TRUE);
     SaveModeToRegistry();
     return S_OK;

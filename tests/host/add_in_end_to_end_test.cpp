@@ -312,6 +312,26 @@ TEST_F(EndToEnd, ASavedBitmapIsLeftAsItWas) {
     }
 }
 
+TEST_F(EndToEnd, TheCommandRunsByNameAndTheModePickedIsStoredAndUsed) {
+    const std::string text = "x\r\ny\r\n";
+    const std::string before = File("before.txt", text);
+    const std::string after = File("after.txt", text);
+    const Output out = Host("--set-mode 0 --dialog-click " + std::to_string(IDC_MODE_UNIX) +
+                            " --save \"" + before + "\" --command --save \"" + after + "\"");
+    EXPECT_TRUE(out.Has("command: GetIDsOfNames(\"EolwiseCommandMethod\") -> S_OK, id 1"))
+        << out.Text();
+    EXPECT_TRUE(out.Has("command: Invoke(1) -> S_OK")) << out.Text();
+    const std::size_t off = out.Index("call: EnableModeless(0)");
+    const std::size_t opened = out.Index("dialog: escape");
+    const std::size_t on = out.Index("call: EnableModeless(-1)");
+    EXPECT_LT(off, opened) << out.Text();
+    EXPECT_LT(opened, on) << out.Text();
+    EXPECT_LT(on, out.lines.size()) << out.Text();
+    EXPECT_TRUE(out.Has("registry: EnableM 1")) << out.Text();
+    EXPECT_EQ(text, ReadAll(before)) << out.Text();
+    EXPECT_EQ("x\ny\n", ReadAll(after)) << out.Text();
+}
+
 TEST_F(EndToEnd, AFailedSaveIsShownToTheUserAndNotToTheHost) {
     const std::string missing = folder_ + "\\missing.txt";
     const Output out =
