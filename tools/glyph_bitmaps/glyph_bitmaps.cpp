@@ -12,11 +12,26 @@
 namespace {
 
 // The standard 16-colour palette in its usual order, as red, green, blue.
+// clang-format off
 constexpr std::uint8_t kPalette[16][3] = {
-    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+    {0, 0, 0},       // black
+    {128, 0, 0},     // maroon
+    {0, 128, 0},     // green
+    {128, 128, 0},   // olive
+    {0, 0, 128},     // navy
+    {128, 0, 128},   // purple
+    {0, 128, 128},   // teal
+    {192, 192, 192}, // silver
+    {128, 128, 128}, // grey
+    {255, 0, 0},     // red
+    {0, 255, 0},     // lime
+    {255, 255, 0},   // yellow
+    {0, 0, 255},     // blue
+    {255, 0, 255},   // fuchsia
+    {0, 255, 255},   // aqua
+    {255, 255, 255}, // white
 };
+// clang-format on
 
 // Palette index of each character of the pictures.
 int ColourIndex(char c) {
