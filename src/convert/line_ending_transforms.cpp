@@ -1,37 +1,26 @@
 #include "convert/line_ending_transforms.h"
 
+#include "convert/line_ending_variants.h"
+#include "convert/processor_features.h"
+
 namespace eolwise {
 
-namespace {
-constexpr unsigned char CR = '\r';
-constexpr unsigned char LF = '\n';
-} // namespace
-
 std::uint32_t ConvertToUnix(const unsigned char* input, std::uint32_t n, unsigned char* output) {
-    std::uint32_t j = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const unsigned char c = input[i];
-        if (c == CR && i + 1 < n && input[i + 1] == LF) {
-            continue;
-        }
-        output[j++] = c;
-    }
-    return j;
+    return ProcessorHasSse2() ? ConvertToUnixSse2(input, n, output)
+                              : ConvertToUnixScalar(input, n, output);
 }
 
-std::uint32_t ConvertToWindows(const unsigned char* input, std::uint32_t n,
-                               unsigned char* output) {
-    std::uint32_t j = 0;
-    unsigned char prev = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const unsigned char c = input[i];
-        if (c == LF && prev != CR) {
-            output[j++] = CR;
-        }
-        output[j++] = c;
-        prev = c;
+std::uint32_t ConvertToWindows(const unsigned char* input, std::uint32_t n, unsigned char* output) {
+    return ProcessorHasSse2() ? ConvertToWindowsSse2(input, n, output)
+                              : ConvertToWindowsScalar(input, n, output);
+}
+
+std::vector<TransformVariant> TransformVariants() {
+    std::vector<TransformVariant> variants{{"scalar", ConvertToUnixScalar, ConvertToWindowsScalar}};
+    if (ProcessorHasSse2()) {
+        variants.push_back({"sse2", ConvertToUnixSse2, ConvertToWindowsSse2});
     }
-    return j;
+    return variants;
 }
 
 } // namespace eolwise

@@ -1,4 +1,6 @@
 #include "convert/line_ending_transforms.h"
+#include "convert/line_ending_variants.h"
+#include "transform_variant_print.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +9,8 @@
 
 namespace {
 
-using eolwise::ConvertToUnix;
-using eolwise::ConvertToWindows;
+using eolwise::Transform;
+using eolwise::TransformVariant;
 
 // Spells bytes the way the table reads: "CR", "LF" and any other byte as itself.
 std::string Spell(const std::string& bytes) {
@@ -22,17 +24,14 @@ std::string Spell(const std::string& bytes) {
     return out.empty() ? "(empty)" : out;
 }
 
-using Transform = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char*);
-
 // Runs a transform into an area of 2n bytes plus a guard, checking that nothing past the count
 // is written and that the input stays as it was.
 std::string Apply(Transform transform, const std::string& input) {
     const std::string before = input;
     const std::size_t area = 2 * input.size();
     std::vector<unsigned char> out(area + 16, 0xA5);
-    const std::uint32_t count =
-        transform(reinterpret_cast<const unsigned char*>(input.data()),
-                  static_cast<std::uint32_t>(input.size()), out.data());
+    const std::uint32_t count = transform(reinterpret_cast<const unsigned char*>(input.data()),
+                                          static_cast<std::uint32_t>(input.size()), out.data());
     EXPECT_LE(count, area) << "input " << Spell(input);
     for (std::size_t k = count; k < out.size(); ++k) {
         EXPECT_EQ(out[k], 0xA5) << "byte " << k << " past count " << count << " written, input "
@@ -68,29 +67,64 @@ const Row kTable[] = {
     {std::string("a\0\r\n\0", 5), std::string("a\0\n\0", 4), std::string("a\0\r\n\0", 5)},
 };
 
-TEST(LineEndingTransforms, Table) {
+// Every implementation, and the entry points that pick one.
+std::vector<TransformVariant> AllVariants() {
+    std::vector<TransformVariant> variants = eolwise::TransformVariants();
+    variants.push_back({"chosen", eolwise::ConvertToUnix, eolwise::ConvertToWindows});
+    return variants;
+}
+
+class LineEndingTransforms : public ::testing::TestWithParam<TransformVariant> {};
+
+TEST_P(LineEndingTransforms, Table) {
     for (const Row& row : kTable) {
-        EXPECT_EQ(Spell(Apply(ConvertToUnix, row.input)), Spell(row.unix))
+        EXPECT_EQ(Spell(Apply(GetParam().toUnix, row.input)), Spell(row.unix))
             << "ConvertToUnix of " << Spell(row.input);
-        EXPECT_EQ(Spell(Apply(ConvertToWindows, row.input)), Spell(row.windows))
+        EXPECT_EQ(Spell(Apply(GetParam().toWindows, row.input)), Spell(row.windows))
             << "ConvertToWindows of " << Spell(row.input);
     }
 }
 
-TEST(LineEndingTransforms, OnlyLineFeedsDoubleUnderWindows) {
+// The vector loops take 16 bytes at a time and leave the last few dozen to a scalar loop: each
+// row, between runs of a neutral byte, lands at every offset within a block and on both sides of
+// where the vector loop stops.
+TEST_P(LineEndingTransforms, TableAtEveryPlace) {
+    for (const Row& row : kTable) {
+        for (std::size_t before = 0; before < 64; ++before) {
+            for (std::size_t after = 0; after < 64; ++after) {
+                const std::string pad(before, 'a');
+                const std::string tail(after, 'a');
+                const std::string input = pad + row.input + tail;
+                ASSERT_EQ(Apply(GetParam().toUnix, input), pad + row.unix + tail)
+                    << "ConvertToUnix of " << Spell(row.input) << " after " << before
+                    << " bytes, before " << after;
+                ASSERT_EQ(Apply(GetParam().toWindows, input), pad + row.windows + tail)
+                    << "ConvertToWindows of " << Spell(row.input) << " after " << before
+                    << " bytes, before " << after;
+            }
+        }
+    }
+}
+
+TEST_P(LineEndingTransforms, OnlyLineFeedsDoubleUnderWindows) {
     const std::string lfs(4096, '\n');
     std::string expected;
     for (std::size_t k = 0; k < lfs.size(); ++k) {
         expected += "\r\n";
     }
-    EXPECT_EQ(Apply(ConvertToWindows, lfs), expected);
-    EXPECT_EQ(Apply(ConvertToUnix, lfs), lfs);
+    EXPECT_EQ(Apply(GetParam().toWindows, lfs), expected);
+    EXPECT_EQ(Apply(GetParam().toUnix, lfs), lfs);
 }
 
-TEST(LineEndingTransforms, WindowsIsIdempotent) {
+TEST_P(LineEndingTransforms, WindowsIsIdempotent) {
     const std::string input = "\n\r\n\r\r\n\nab\r\n\r\rx\n";
-    const std::string once = Apply(ConvertToWindows, input);
-    EXPECT_EQ(Spell(Apply(ConvertToWindows, once)), Spell(once));
+    const std::string once = Apply(GetParam().toWindows, input);
+    EXPECT_EQ(Spell(Apply(GetParam().toWindows, once)), Spell(once));
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, LineEndingTransforms, ::testing::ValuesIn(AllVariants()),
+                         [](const ::testing::TestParamInfo<TransformVariant>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
