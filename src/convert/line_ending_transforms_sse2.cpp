@@ -4,7 +4,7 @@
 
 #include <emmintrin.h>
 
-#define EOLWISE_SSE2 __attribute__((target("sse2,tune=generic")))
+#define EOLWISE_SSE2 __attribute__((target("sse2")))
 
 namespace eolwise {
 
@@ -31,102 +31,135 @@ EOLWISE_SSE2 inline unsigned Matches(__m128i v, __m128i c) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
 }
 
-// The second and later CR LF pairs of a block, each dropped by storing the input after its CR one
-// place further back; out is where the block's output started. Out of line, so that the common
-// path keeps its registers. Returns how many CRs went.
-EOLWISE_SSE2 __attribute__((noinline)) unsigned DropMore(const unsigned char* block, unsigned drops,
-                                                         unsigned char* out) {
+// A block's output when it holds two or more CR LF pairs; out is where that output starts and
+// already holds the block with its first CR dropped. Each further CR is dropped the same way, by
+// storing the input after it one place further back. Out of line, so that the common path keeps
+// its registers. Returns the length.
+EOLWISE_SSE2 __attribute__((noinline)) unsigned
+UnixBlockWithMany(const unsigned char* in, unsigned drops, unsigned char* out) {
     unsigned dropped = 1;
-    while (drops != 0) {
+    for (drops &= drops - 1; drops != 0; drops &= drops - 1) {
         const unsigned p = static_cast<unsigned>(__builtin_ctz(drops));
-        drops &= drops - 1;
-        Store(out + p - dropped, Load(block + p + 1));
+        Store(out + p - dropped, Load(in + p + 1));
         ++dropped;
     }
-    return dropped - 1;
+    return kBlock - dropped;
 }
 
-// The second and later CRs to put in before LFs of a block, each stored with the input from its
-// LF on one place further on. Returns how many went in.
-EOLWISE_SSE2 __attribute__((noinline)) unsigned InsertMore(const unsigned char* block,
-                                                           unsigned inserts, unsigned char* out) {
+// The same for a block with two or more LFs that need a CR. A block of sixteen such LFs (a run of
+// empty lines) is interleaved with CRs in two stores; otherwise each further CR is stored, then
+// the input from its LF on one place further on.
+EOLWISE_SSE2 __attribute__((noinline)) unsigned
+WindowsBlockWithMany(const unsigned char* in, unsigned inserts, unsigned char* out) {
+    if (inserts == (1u << kBlock) - 1) {
+        const __m128i cr = Splat(CR);
+        const __m128i v = Load(in);
+        Store(out, _mm_unpacklo_epi8(cr, v));
+        Store(out + kBlock, _mm_unpackhi_epi8(cr, v));
+        return 2 * kBlock;
+    }
     unsigned inserted = 1;
-    while (inserts != 0) {
+    for (inserts &= inserts - 1; inserts != 0; inserts &= inserts - 1) {
         const unsigned p = static_cast<unsigned>(__builtin_ctz(inserts));
-        inserts &= inserts - 1;
         out[p + inserted] = CR;
         ++inserted;
-        Store(out + p + inserted, Load(block + p));
+        Store(out + p + inserted, Load(in + p));
     }
-    return inserted - 1;
+    return kBlock + inserted;
+}
+
+// One block of ConvertToUnix: the block is stored whole, then, without a branch, the input after
+// its first dropped CR one place further back (or, with none, the block once more). Those stores
+// reach up to 16 bytes past the block's output and the loads up to 32 bytes past its start.
+// Returns the length of the block's output.
+EOLWISE_SSE2 __attribute__((always_inline)) inline unsigned
+UnixBlock(const unsigned char* in, unsigned char* out, __m128i cr, __m128i lf) {
+    const __m128i v = Load(in);
+    const unsigned drops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(Load(in + 1), lf))));
+    const unsigned any = drops != 0;
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(drops | 1u << kBlock)) & -any;
+    const __m128i after = Load(in + first + any);
+    Store(out, v);
+    Store(out + first, after);
+    if ((drops & (drops - 1)) != 0) {
+        return UnixBlockWithMany(in, drops, out);
+    }
+    return kBlock - any;
+}
+
+// One block of ConvertToWindows, the same way: the block, then a CR and the input from the first
+// LF that needs one, one place further on. Whether the byte before the block is a CR comes from
+// the previous block's comparison (crs, which is then set to this block's): loading that byte
+// again would come just behind the previous block's stores, which the processor may take for a
+// dependence when input and output lie alike within their pages. The stores reach up to 15 bytes
+// past the block's output and the loads up to 31 bytes past its start.
+EOLWISE_SSE2 __attribute__((always_inline)) inline unsigned
+WindowsBlock(const unsigned char* in, unsigned char* out, __m128i cr, __m128i lf, __m128i& crs) {
+    const __m128i v = Load(in);
+    const __m128i here = _mm_cmpeq_epi8(v, cr);
+    const __m128i before = _mm_or_si128(_mm_slli_si128(here, 1), _mm_srli_si128(crs, 15));
+    crs = here;
+    const unsigned inserts =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(before, _mm_cmpeq_epi8(v, lf))));
+    const unsigned any = inserts != 0;
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(inserts | 1u << kBlock)) & -any;
+    const __m128i from = Load(in + first);
+    Store(out, v);
+    out[first] = CR;
+    Store(out + first + any, from);
+    if ((inserts & (inserts - 1)) != 0) {
+        return WindowsBlockWithMany(in, inserts, out);
+    }
+    return kBlock + any;
 }
 
 } // namespace
 
-// Each 16-byte block is stored whole; a block that holds CR LF pairs then gets, for each dropped
-// CR, the input after it stored again one place further back. Those stores reach up to 16 bytes
-// past the block's output and their loads up to 32 bytes past its start, so blocks run only while
-// 48 input bytes remain: the 31 or more bytes after the block give at least 16 bytes of output,
-// which keeps every store below the final count. The scalar loop does the rest.
+// Blocks run while 48 input bytes remain: the 31 or more bytes after a block give at least 16
+// bytes of output, which keeps every store of the block below the final count. The scalar loop
+// does the rest.
 EOLWISE_SSE2 std::uint32_t ConvertToUnixSse2(const unsigned char* input, std::uint32_t n,
                                              unsigned char* output) {
     const __m128i cr = Splat(CR);
     const __m128i lf = Splat(LF);
     std::uint32_t i = 0;
     std::uint32_t j = 0;
-    while (n - i >= 3 * kBlock) {
-        const __m128i v = Load(input + i);
-        unsigned drops = Matches(v, cr) & Matches(Load(input + i + 1), lf);
-        const unsigned any = drops != 0;
-        const unsigned first = static_cast<unsigned>(__builtin_ctz(drops | 1u << kBlock)) & -any;
-        const __m128i after = Load(input + i + first + any);
-        Store(output + j, v);
-        Store(output + j + first, after);
-        drops &= drops - 1;
-        if (drops != 0) {
-            j -= DropMore(input + i, drops, output + j);
-        }
-        j -= any;
+    while (n - i >= 4 * kBlock) {
+        j += UnixBlock(input + i, output + j, cr, lf);
+        j += UnixBlock(input + i + kBlock, output + j, cr, lf);
+        i += 2 * kBlock;
+    }
+    if (n - i >= 3 * kBlock) {
+        j += UnixBlock(input + i, output + j, cr, lf);
         i += kBlock;
-        j += kBlock;
     }
     // Whether a CR at the block's end was dropped was decided with the byte after it, so the
     // scalar rule picks up cleanly here.
     return j + ConvertToUnixScalar(input + i, n - i, output + j);
 }
 
-// As above, with a CR stored, then the input from the LF on one place further on, for each LF
-// that needs one. The stores reach up to 15 bytes past the block's output and the loads up to 31
-// past its start, so blocks run while 32 input bytes remain.
+// Blocks run while 32 input bytes remain: the 16 or more bytes after a block keep its stores
+// below the final count.
 EOLWISE_SSE2 std::uint32_t ConvertToWindowsSse2(const unsigned char* input, std::uint32_t n,
                                                 unsigned char* output) {
     const __m128i cr = Splat(CR);
     const __m128i lf = Splat(LF);
+    __m128i crs = _mm_setzero_si128();
     std::uint32_t i = 0;
     std::uint32_t j = 0;
-    unsigned crBefore = 0;
-    while (n - i >= 2 * kBlock) {
-        const __m128i v = Load(input + i);
-        const unsigned crs = Matches(v, cr);
-        unsigned inserts = Matches(v, lf) & ~((crs << 1) | crBefore);
-        crBefore = crs >> (kBlock - 1);
-        const unsigned any = inserts != 0;
-        const unsigned first = static_cast<unsigned>(__builtin_ctz(inserts | 1u << kBlock)) & -any;
-        const __m128i from = Load(input + i + first);
-        Store(output + j, v);
-        output[j + first] = CR;
-        Store(output + j + first + any, from);
-        inserts &= inserts - 1;
-        if (inserts != 0) {
-            j += InsertMore(input + i, inserts, output + j);
-        }
-        j += any;
-        i += kBlock;
-        j += kBlock;
+    while (n - i >= 3 * kBlock) {
+        j += WindowsBlock(input + i, output + j, cr, lf, crs);
+        j += WindowsBlock(input + i + kBlock, output + j, cr, lf, crs);
+        i += 2 * kBlock;
     }
-    // The scalar loop starts as after a byte that is not CR; an LF right after a CR that ended
+    if (n - i >= 2 * kBlock) {
+        j += WindowsBlock(input + i, output + j, cr, lf, crs);
+        i += kBlock;
+    }
+    // The scalar loop starts as after a byte that is not CR, so an LF right after a CR that ended
     // the last block is taken here.
-    if (i < n && crBefore != 0 && input[i] == LF) {
+    if (i < n && (_mm_movemask_epi8(crs) & 1 << (kBlock - 1)) != 0 && input[i] == LF) {
         output[j++] = LF;
         ++i;
     }
