@@ -2,7 +2,7 @@
 // line_ending_differential_test.sh: "write" puts the corpus into the current folder as N.in, the
 // script converts every file with both tools (N.unix, N.dos), and "compare" checks each transform
 // variant against them.
-#include "convert/line_ending_transforms.h"
+#include "tested_variants.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,8 @@
 
 namespace {
 
-using Transform = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char*);
-
-struct Variant {
-    const char* name;
-    Transform toUnix;
-    Transform toWindows;
-};
-
-const Variant kVariants[] = {
-    {"Public", eolwise::ConvertToUnix, eolwise::ConvertToWindows},
-};
+using eolwise::Transform;
+using eolwise::TransformVariant;
 
 // Every input over {CR, LF, a, NUL} up to five bytes, then random ones of up to 300 bytes: half
 // dense in line breaks, half sparse so that long runs without any occur too.
@@ -126,7 +117,7 @@ std::string Apply(Transform transform, const std::string& input, std::size_t ind
     return std::string(out.begin() + outOffset, out.begin() + outOffset + count);
 }
 
-class LineEndingDifferential : public ::testing::TestWithParam<Variant> {
+class LineEndingDifferential : public ::testing::TestWithParam<TransformVariant> {
 protected:
     static void SetUpTestSuite() { corpus_ = new std::vector<std::string>(MakeCorpus()); }
     static void TearDownTestSuite() {
@@ -185,8 +176,9 @@ TEST_P(LineEndingDifferential, ToWindowsMatchesUnix2dos) {
     EXPECT_GE(againstUnix2dos, corpus_->size() / 4) << "too few inputs checked against unix2dos";
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, LineEndingDifferential, ::testing::ValuesIn(kVariants),
-                         [](const ::testing::TestParamInfo<Variant>& info) {
+INSTANTIATE_TEST_SUITE_P(Variants, LineEndingDifferential,
+                         ::testing::ValuesIn(eolwise::TestedVariants()),
+                         [](const ::testing::TestParamInfo<TransformVariant>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -1,6 +1,4 @@
-#include "convert/line_ending_transforms.h"
-#include "convert/line_ending_variants.h"
-#include "transform_variant_print.h"
+#include "tested_variants.h"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +65,6 @@ const Row kTable[] = {
     {std::string("a\0\r\n\0", 5), std::string("a\0\n\0", 4), std::string("a\0\r\n\0", 5)},
 };
 
-// Every implementation, and the entry points that pick one.
-std::vector<TransformVariant> AllVariants() {
-    std::vector<TransformVariant> variants = eolwise::TransformVariants();
-    variants.push_back({"chosen", eolwise::ConvertToUnix, eolwise::ConvertToWindows});
-    return variants;
-}
-
 class LineEndingTransforms : public ::testing::TestWithParam<TransformVariant> {};
 
 TEST_P(LineEndingTransforms, Table) {
@@ -122,7 +113,8 @@ TEST_P(LineEndingTransforms, WindowsIsIdempotent) {
     EXPECT_EQ(Spell(Apply(GetParam().toWindows, once)), Spell(once));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, LineEndingTransforms, ::testing::ValuesIn(AllVariants()),
+INSTANTIATE_TEST_SUITE_P(Variants, LineEndingTransforms,
+                         ::testing::ValuesIn(eolwise::TestedVariants()),
                          [](const ::testing::TestParamInfo<TransformVariant>& info) {
                              return std::string(info.param.name);
                          });
