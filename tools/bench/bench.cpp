@@ -1,9 +1,14 @@
-// Throughput of the line-ending transforms beside memcpy, on 64 MiB buffers made once from a
-// fixed seed. Writes the typical texts, our conversions of them and every figure into a folder,
-// where scripts/bench times dos2unix and unix2dos on the same files.
+// Throughput of the line-ending transforms and the NUL search beside memcpy, on 64 MiB buffers
+// made once from a fixed seed, and the cost of one RewriteFile beside one CopyFileA of a 64 MiB
+// file. Writes the typical texts, our conversions of them and every figure into a folder, where
+// scripts/bench times dos2unix and unix2dos on the same files.
 //
 //     bench FOLDER [REPETITIONS]
 #include "convert/line_ending_variants.h"
+#include "convert/nul_search.h"
+#include "convert/processor_features.h"
+#include "convert/rewrite_file.h"
+#include "framework/message_box.h"
 #include "sample_text.h"
 
 #include <windows.h>
@@ -30,17 +35,26 @@ double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Median time of repetitions runs, after one run that warms caches and faults pages in.
-template <typename Run> double MedianSeconds(int repetitions, Run run) {
+// Median time of repetitions runs, after one run that warms caches and faults pages in; prepare
+// runs before each, untimed.
+template <typename Prepare, typename Run>
+double MedianSeconds(int repetitions, Prepare prepare, Run run) {
+    prepare();
     run();
     std::vector<double> times;
     for (int k = 0; k < repetitions; ++k) {
+        prepare();
         const double start = Now();
         run();
         times.push_back(Now() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+template <typename Run> double MedianSeconds(int repetitions, Run run) {
+    return MedianSeconds(
+        repetitions, [] {}, run);
 }
 
 double MegabytesPerSecond(std::size_t bytes, double seconds) {
@@ -54,6 +68,12 @@ bool WriteWhole(const std::string& path, const unsigned char* bytes, std::size_t
     }
     const bool written = std::fwrite(bytes, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
+}
+
+// A rewrite that fails says so on the console rather than waiting for a click.
+int PrintMessage(const char* text, const char*, UINT) {
+    std::fprintf(stderr, "message: %s\n", text);
+    return IDOK;
 }
 
 // What scripts/bench reads back: one "key value" line a figure.
@@ -77,6 +97,17 @@ private:
     FILE* file_;
 };
 
+// Prints one throughput line: its share of memcpy, and its gain over the first variant.
+void PrintRate(const char* what, const char* input, const char* variant, double rate,
+               double memcpyRate, double scalarRate) {
+    std::printf("%-10s %-20s %-7s %9.1f MB/s  %4.2f of memcpy", what, input, variant, rate,
+                rate / memcpyRate);
+    if (scalarRate != 0) {
+        std::printf("  %5.2fx scalar", rate / scalarRate);
+    }
+    std::printf("\n");
+}
+
 struct Input {
     const char* key;
     const char* label;
@@ -89,6 +120,92 @@ struct Direction {
     eolwise::Transform eolwise::TransformVariant::*transform;
     std::vector<Input> inputs;
 };
+
+void MeasureTransforms(const std::vector<Direction>& directions, Buffer& output, int repetitions,
+                       double memcpyRate, Figures& figures) {
+    const std::vector<eolwise::TransformVariant> variants = eolwise::TransformVariants();
+    for (const Direction& direction : directions) {
+        for (const Input& input : direction.inputs) {
+            double scalarRate = 0;
+            for (const eolwise::TransformVariant& variant : variants) {
+                const eolwise::Transform transform = variant.*direction.transform;
+                const double rate =
+                    MegabytesPerSecond(kSize, MedianSeconds(repetitions, [&] {
+                                           transform(input.bytes->data(), kSize, output.data());
+                                       }));
+                figures.Add(std::string(variant.name) + "." + direction.key + "." + input.key,
+                            rate);
+                // The last variant is the one that ConvertToUnix and ConvertToWindows run.
+                if (&variant == &variants.back()) {
+                    figures.Add(std::string("product.") + direction.key + "." + input.key, rate);
+                }
+                PrintRate(direction.label, input.label, variant.name, rate, memcpyRate, scalarRate);
+                if (scalarRate == 0) {
+                    scalarRate = rate;
+                }
+            }
+        }
+        std::printf("\n");
+    }
+}
+
+void MeasureNulSearch(const Buffer& text, int repetitions, double memcpyRate, Figures& figures) {
+    struct Search {
+        const char* name;
+        bool (*containsNul)(const unsigned char*, std::uint32_t);
+    };
+    std::vector<Search> searches{{"scalar", eolwise::ContainsNulScalar}};
+    if (eolwise::ProcessorHasSse2()) {
+        searches.push_back({"sse2", eolwise::ContainsNulSse2});
+    }
+    double scalarRate = 0;
+    for (const Search& search : searches) {
+        volatile bool found = false;
+        const double rate = MegabytesPerSecond(kSize, MedianSeconds(repetitions, [&] {
+                                                   found = search.containsNul(text.data(), kSize);
+                                               }));
+        figures.Add(std::string(search.name) + ".nul", rate);
+        PrintRate("NUL test", "typical CR LF text", search.name, rate, memcpyRate, scalarRate);
+        if (scalarRate == 0) {
+            scalarRate = rate;
+        }
+    }
+    std::printf("\n");
+}
+
+// Unix mode on the CR LF text, the file written anew (untimed) before each run.
+bool MeasureRewrite(const std::string& folder, const Buffer& text, std::uint32_t expectedSize,
+                    int repetitions, Figures& figures) {
+    const std::string document = folder + "\\rewrite.txt";
+    const std::string copy = folder + "\\copy.txt";
+    bool written = true;
+    const auto writeDocument = [&] {
+        written = WriteWhole(document, text.data(), text.size()) && written;
+    };
+    framework::SetMessageBoxHandler(PrintMessage);
+    const double rewrite = MedianSeconds(repetitions, writeDocument, [&] {
+        eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix);
+    });
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const bool converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
+                           data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize;
+    writeDocument();
+    const double copied = MedianSeconds(repetitions, [&] {
+        written = CopyFileA(document.c_str(), copy.c_str(), FALSE) && written;
+    });
+    DeleteFileA(copy.c_str());
+    DeleteFileA(document.c_str());
+    if (!written || !converted) {
+        std::fprintf(stderr, "the rewrite's file was not written or not converted\n");
+        return false;
+    }
+    figures.Add("rewrite_ms", rewrite * 1e3);
+    figures.Add("copy_ms", copied * 1e3);
+    std::printf("RewriteFile, Unix, of the 64 MiB CR LF text  %8.1f ms\n", rewrite * 1e3);
+    std::printf("CopyFileA of the same file                   %8.1f ms\n", copied * 1e3);
+    std::printf("rewrite / copy                               %8.2f\n\n", rewrite / copied);
+    return true;
+}
 
 } // namespace
 
@@ -110,9 +227,10 @@ int main(int argc, char** argv) {
     const Buffer allCr = MakeRepeated(kSize, "\r");
     const Buffer allLf = MakeRepeated(kSize, "\n");
     const Buffer alternating = MakeRepeated(kSize, "\r\n");
+    const Buffer bareLfs = MakeRepeated(kSize, "\na");
     Buffer output(2 * kSize);
 
-    const Direction directions[] = {
+    const std::vector<Direction> directions = {
         {"unix",
          "ToUnix",
          &eolwise::TransformVariant::toUnix,
@@ -128,7 +246,8 @@ int main(int argc, char** argv) {
           {"already", "typical CR LF text", &crlfText},
           {"all_cr", "all CR", &allCr},
           {"all_lf", "all LF", &allLf},
-          {"alternating", "CR LF CR LF ...", &alternating}}},
+          {"alternating", "CR LF CR LF ...", &alternating},
+          {"lf_a", "LF a LF a ...", &bareLfs}}},
     };
 
     std::printf("64 MiB buffers, seed %u, median of %d runs; MB = 10^6 bytes of input\n\n", kSeed,
@@ -140,36 +259,11 @@ int main(int argc, char** argv) {
     figures.Add("memcpy", memcpyRate);
     std::printf("%-38s %9.1f MB/s\n\n", "memcpy", memcpyRate);
 
-    const std::vector<eolwise::TransformVariant> variants = eolwise::TransformVariants();
-    for (const Direction& direction : directions) {
-        for (const Input& input : direction.inputs) {
-            double scalarRate = 0;
-            for (const eolwise::TransformVariant& variant : variants) {
-                const eolwise::Transform transform = variant.*direction.transform;
-                const double rate =
-                    MegabytesPerSecond(kSize, MedianSeconds(repetitions, [&] {
-                                           transform(input.bytes->data(), kSize, output.data());
-                                       }));
-                figures.Add(std::string(variant.name) + "." + direction.key + "." + input.key,
-                            rate);
-                std::printf("%-9s %-20s %-7s %9.1f MB/s  %4.2f of memcpy", direction.label,
-                            input.label, variant.name, rate, rate / memcpyRate);
-                if (&variant == &variants.back() && std::strcmp(input.key, "typical") == 0) {
-                    figures.Add(std::string("product.") + direction.key + ".typical", rate);
-                }
-                if (scalarRate == 0) {
-                    scalarRate = rate;
-                    std::printf("\n");
-                } else {
-                    std::printf("  %5.2fx scalar\n", rate / scalarRate);
-                }
-            }
-        }
-        std::printf("\n");
-    }
+    MeasureTransforms(directions, output, repetitions, memcpyRate, figures);
+    MeasureNulSearch(crlfText, repetitions, memcpyRate, figures);
 
-    // The files that dos2unix and unix2dos get, and what the product's own choice makes of them.
-    const eolwise::TransformVariant& chosen = variants.back();
+    // The files that dos2unix and unix2dos get, and what the product makes of them.
+    const eolwise::TransformVariant chosen = eolwise::TransformVariants().back();
     const std::uint32_t unixCount = chosen.toUnix(crlfText.data(), kSize, output.data());
     const bool written = WriteWhole(folder + "\\typical_crlf.txt", crlfText.data(), kSize) &&
                          WriteWhole(folder + "\\typical_crlf.unix", output.data(), unixCount) &&
@@ -179,5 +273,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the sample files into %s\n", folder.c_str());
         return 1;
     }
-    return 0;
+    return MeasureRewrite(folder, crlfText, unixCount, repetitions, figures) ? 0 : 1;
 }
