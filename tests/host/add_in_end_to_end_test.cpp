@@ -322,6 +322,10 @@ TEST_F(EndToEnd, TheCommandRunsByNameAndTheModePickedIsStoredAndUsed) {
         << out.Text();
     EXPECT_TRUE(out.Has("command: Invoke(1) -> S_OK")) << out.Text();
     const std::size_t off = out.Index("call: EnableModeless(0)");
+    const auto openedLines = out.Starting("dialog: options");
+    ASSERT_EQ(1u, openedLines.size()) << out.Text();
+    EXPECT_NE(std::string::npos, openedLines[0].find("checked " + std::to_string(IDC_MODE_DEFAULT)))
+        << "the dialog did not open on the stored mode: " << openedLines[0];
     const std::size_t opened = out.Index("dialog: escape");
     const std::size_t on = out.Index("call: EnableModeless(-1)");
     EXPECT_LT(off, opened) << out.Text();

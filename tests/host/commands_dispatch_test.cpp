@@ -8,6 +8,8 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -80,6 +82,28 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         member = 0;
         EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
         EXPECT_EQ(1, member);
+
+        // Racing first loads: every caller gets the one type information.
+        eolwise::TypeInfoHolder::Clear(reinterpret_cast<ULONG_PTR>(&eolwise::Commands::TypeInfo()));
+        std::vector<std::thread> callers;
+        std::vector<HRESULT> results(8, E_FAIL);
+        std::vector<DISPID> members(8, 0);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            callers.emplace_back([&, i] {
+                CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                OLECHAR own[] = L"EolwiseCommandMethod";
+                LPOLESTR ownNames[] = {own};
+                results[i] = commands->GetIDsOfNames(IID_NULL, ownNames, 1, kEnglish, &members[i]);
+                CoUninitialize();
+            });
+        }
+        for (std::thread& caller : callers) {
+            caller.join();
+        }
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(S_OK, results[i]) << "caller " << i;
+            EXPECT_EQ(1, members[i]) << "caller " << i;
+        }
         EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, kEnglish, DISPATCH_METHOD,
                                                           &none, nullptr, nullptr, nullptr));
     }
