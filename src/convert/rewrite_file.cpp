@@ -103,6 +103,18 @@ bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary) {
     return false;
 }
 
+void TellTooLarge(const char* documentPath) {
+    Tell({"The file ", documentPath, " is too large to convert. It was left as saved."});
+}
+
+// Known too large before it is copied; the copy's own length is tested again later.
+bool KnownTooLarge(const char* documentPath) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExA(documentPath, GetFileExInfoStandard, &data) &&
+           ((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) >
+               kLargestConvertible;
+}
+
 // The copy takes the document's attributes; a read-only temporary file could not be deleted.
 void ClearReadOnly(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -191,8 +203,7 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
             saved.Open(temporaryPath.c_str(), File::modeRead);
             const std::uint64_t length = saved.GetLength();
             if (length > kLargestConvertible) {
-                Tell(
-                    {"The file ", documentPath, " is too large to convert. It was left as saved."});
+                TellTooLarge(documentPath);
                 return Outcome::LeftAsSaved;
             }
             const auto size = static_cast<std::uint32_t>(length);
@@ -240,6 +251,10 @@ void RewriteFile(const char* documentPath, LineEndingMode mode) noexcept {
         return;
     }
     try {
+        if (KnownTooLarge(documentPath)) {
+            TellTooLarge(documentPath);
+            return;
+        }
         const TemporaryPath temporary = MakeTemporaryPath(documentPath);
         if (!CopyToTemporary(documentPath, temporary)) {
             return;

@@ -1,6 +1,7 @@
 #include "convert/save_rewrite.h"
 
 #include "convert/rewrite_file.h"
+#include "framework/message_box.h"
 #include "framework/owners.h"
 #include "settings/mode_setting.h"
 
@@ -11,18 +12,28 @@ namespace eolwise {
 
 namespace {
 
-// The path in the system's ANSI code page, which every file operation of the rewrite takes.
-std::string ToAnsi(BSTR text) {
+// The path in the system's ANSI code page, which every file operation of the rewrite takes, with
+// "?" for a character that has no exact counterpart there. False for such a path: a near
+// counterpart could name another file.
+bool ToAnsi(BSTR text, std::string& narrow) {
     const int length = static_cast<int>(SysStringLen(text));
+    narrow.clear();
     if (length == 0) {
-        return std::string();
+        return true;
     }
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_ACP, 0, text, length, &narrow[0], size, nullptr, nullptr);
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL inexact = FALSE;
+    BOOL* const inexactOut = utf8 ? nullptr : &inexact;
+    const int size =
+        WideCharToMultiByte(CP_ACP, flags, text, length, nullptr, 0, nullptr, inexactOut);
+    if (size <= 0) {
+        return false;
     }
-    return narrow;
+    narrow.resize(static_cast<std::size_t>(size));
+    const int written =
+        WideCharToMultiByte(CP_ACP, flags, text, length, &narrow[0], size, nullptr, inexactOut);
+    return written == size && !inexact;
 }
 
 } // namespace
@@ -47,7 +58,16 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument) n
         return;
     }
     try {
-        RewriteFile(ToAnsi(fullName.get()).c_str(), mode);
+        std::string path;
+        if (!ToAnsi(fullName.get(), path)) {
+            framework::ShowMessageBox(("The file " + path +
+                                       " was not converted: its name has characters that the "
+                                       "system's code page cannot hold.")
+                                          .c_str(),
+                                      MB_OK);
+            return;
+        }
+        RewriteFile(path.c_str(), mode);
     } catch (const std::bad_alloc&) {
         // No room for the path: nothing was touched.
     }

@@ -21,7 +21,9 @@ public:
     // string at all.
     explicit FakeDocument(const std::string& path, HRESULT fullNameResult = S_OK,
                           bool nullName = false)
-        : path_(path), result_(fullNameResult), nullName_(nullName) {}
+        : path_(path.begin(), path.end()), result_(fullNameResult), nullName_(nullName) {}
+    explicit FakeDocument(const std::wstring& path)
+        : path_(path), result_(S_OK), nullName_(false) {}
 
     const CallCounts& calls() const { return calls_; }
     ULONG references() const { return references_; }
@@ -59,8 +61,7 @@ public:
         ++calls_.fullName;
         *fullName = nullptr;
         if (!nullName_) {
-            const std::wstring wide(path_.begin(), path_.end());
-            *fullName = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+            *fullName = SysAllocStringLen(path_.data(), static_cast<UINT>(path_.size()));
         }
         return result_;
     }
@@ -71,7 +72,7 @@ private:
         return E_NOTIMPL;
     }
 
-    std::string path_;
+    std::wstring path_;
     HRESULT result_;
     bool nullName_;
     CallCounts calls_;

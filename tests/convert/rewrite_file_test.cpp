@@ -137,6 +137,37 @@ TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
+// 2^31 bytes, sparse so that it costs no disk: too large for 32-bit counts, refused before it
+// is copied, and left as it is.
+TEST_F(RewriteFileTest, FileOfTwoGibibytesIsLeftAsSaved) {
+    const std::string path = documents_ / "huge.txt";
+    {
+        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = 1LL << 31;
+        const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        CloseHandle(file);
+        ASSERT_TRUE(sized) << "could not make a 2 GiB file, error " << GetLastError();
+    }
+    const ULONGLONG before = LastWriteTime(path);
+    FaultPlan plan;
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Unix);
+    }
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text,
+              "The file " + path + " is too large to convert. It was left as saved.");
+    EXPECT_TRUE(plan.sites.empty()) << "file operations: " << Spell(plan.sites);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_EQ(data.nFileSizeLow, 0x80000000u);
+    EXPECT_EQ(LastWriteTime(path), before);
+}
+
 // A 2x2 24-bit bitmap whose header holds NULs and whose pixels hold CR and LF bytes.
 std::string SmallBitmap() {
     const unsigned char bytes[] = {

@@ -117,6 +117,38 @@ TEST_F(SaveRewriteTest, NothingHappensWithoutADocumentOrItsName) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
+// A name the ANSI code page can't hold exactly is not narrowed to a near one, which could be
+// another file ("a.txt" for "\u0101.txt"): neither file is touched, and the user is told.
+TEST_F(SaveRewriteTest, NameOutsideTheCodePageIsNotNarrowedToAnotherFile) {
+    const std::string neighbour = Document("a.txt", "a\nb");
+    const std::string folder = documents_.path();
+    for (const wchar_t* name : {L"\\\u0101.txt", L"\\\u4E2D.txt"}) {
+        messages_.clear();
+        const std::wstring wide = std::wstring(folder.begin(), folder.end()) + name;
+        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, "x\ny", 3, &written, nullptr);
+        CloseHandle(file);
+        FakeDocument document(wide);
+        CurrentMode = LineEndingMode::Windows;
+        RewriteSavedDocument(&application_, &document);
+        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+        EXPECT_NE(messages_.boxes()[0].text.find("code page"), std::string::npos) << MessageTexts();
+        EXPECT_EQ(ReadWholeFile(neighbour), "a\nb");
+        EXPECT_EQ(LastWriteTime(neighbour), AsNumber(LongAgo()));
+        const HANDLE check = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        char bytes[8] = {};
+        DWORD read = 0;
+        ReadFile(check, bytes, sizeof bytes, &read, nullptr);
+        CloseHandle(check);
+        EXPECT_EQ(std::string(bytes, read), "x\ny");
+        DeleteFileW(wide.c_str());
+    }
+}
+
 // The copy fails: the message names the temporary file (not the document) and the error that
 // the system gives for that copy, and nothing else changes.
 TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
