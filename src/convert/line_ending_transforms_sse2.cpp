@@ -26,11 +26,6 @@ EOLWISE_SSE2 inline __m128i Splat(unsigned char c) {
     return _mm_set1_epi8(static_cast<char>(c));
 }
 
-// One bit per byte of v that equals the byte of each lane of c.
-EOLWISE_SSE2 inline unsigned Matches(__m128i v, __m128i c) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)));
-}
-
 // A block's output when it holds two or more CR LF pairs; out is where that output starts and
 // already holds the block with its first CR dropped. Each further CR is dropped the same way, by
 // storing the input after it one place further back. Out of line, so that the common path keeps
