@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # dll_image_test.sh OBJDUMP DLL: the DLL exports the four entry points by name under ordinals 1
 # to 4, calls itself EOLWISE.dll, imports only DLLs that every Windows from XP on has, and asks for
-# no newer subsystem than 5.1.
+# no newer subsystem than 5.1, as a Windows GUI module.
 set -euo pipefail
 objdump=$1
 dll=$2
@@ -43,6 +43,9 @@ minor=$(sed -n 's/^MinorSubsystemVersion[[:space:]]\+\([0-9]\+\)$/\1/p' <<<"$hea
 if [ -z "$major" ] || [ -z "$minor" ] || [ $((major * 100 + minor)) -gt 501 ]; then
     fail "subsystem version is '$major.$minor', expected 5.1 or lower"
 fi
+
+subsystem=$(sed -n 's/^Subsystem[[:space:]]\+[0-9a-f]\+[[:space:]]\+(\(.*\))$/\1/p' <<<"$headers")
+[ "$subsystem" = "Windows GUI" ] || fail "subsystem is '$subsystem', expected 'Windows GUI'"
 
 [ $status -eq 0 ] && echo "EOLWISE.dll: exports, module name, imports ($(echo $imports)) and subsystem $major.$minor as expected"
 exit $status
