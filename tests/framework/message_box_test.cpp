@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -66,36 +67,58 @@ TEST(MessageBoxTest, HandlerIsReplaceableAndRestorable) {
     framework::SetMessageBoxHandler(original);
 }
 
-// The real box, once: a watcher closes it, so the run shows it is modal and comes back.
-TEST(MessageBoxTest, RealBoxIsShownAndReturnsOk) {
-    struct Watch {
-        static BOOL CALLBACK Close(HWND window, LPARAM found) {
-            char name[16];
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && GetClassNameA(window, name, sizeof name) &&
-                std::string(name) == "#32770") {
-                *reinterpret_cast<bool*>(found) = true;
-                PostMessageA(window, WM_COMMAND, IDOK, 0);
-                return FALSE;
-            }
-            return TRUE;
-        }
-        static DWORD WINAPI Run(void* found) {
-            for (int i = 0; i < 200 && !*static_cast<bool*>(found); ++i) {
-                Sleep(50);
-                EnumWindows(&Close, reinterpret_cast<LPARAM>(found));
-            }
-            return 0;
-        }
-    };
+// The real box, once: a watcher reads it and presses OK, so the run shows that it is modal,
+// says what it was given and comes back. Should the box never appear, the watcher ends the
+// program rather than let it wait for ever.
+struct SeenBox {
     bool found = false;
-    const HANDLE watcher = CreateThread(nullptr, 0, &Watch::Run, &found, 0, nullptr);
+    std::string caption;
+    std::string text;
+};
+
+BOOL CALLBACK PressOk(HWND window, LPARAM seen) {
+    char name[16];
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !GetClassNameA(window, name, sizeof name) ||
+        std::string(name) != "#32770") {
+        return TRUE;
+    }
+    auto& box = *reinterpret_cast<SeenBox*>(seen);
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    box.caption = text;
+    // The box's text is its static control 0xFFFF.
+    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+    box.text = text;
+    box.found = true;
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+DWORD WINAPI WatchForBox(void* seen) {
+    auto& box = *static_cast<SeenBox*>(seen);
+    for (int i = 0; i < 1200 && !box.found; ++i) {
+        Sleep(50);
+        EnumWindows(&PressOk, reinterpret_cast<LPARAM>(seen));
+    }
+    if (!box.found) {
+        std::fprintf(stderr, "no message box appeared within a minute\n");
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+}
+
+TEST(MessageBoxTest, RealBoxIsShownAndReturnsOk) {
+    SeenBox seen;
+    const HANDLE watcher = CreateThread(nullptr, 0, &WatchForBox, &seen, 0, nullptr);
     ASSERT_NE(watcher, nullptr);
     const int result = framework::ShowMessageBox("shown for real");
-    WaitForSingleObject(watcher, 15000);
+    WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
-    EXPECT_TRUE(found) << "no message box window of this process appeared";
+    EXPECT_TRUE(seen.found);
+    EXPECT_EQ(seen.caption, "Eolwise");
+    EXPECT_EQ(seen.text, "shown for real");
     EXPECT_EQ(result, IDOK);
 }
 
