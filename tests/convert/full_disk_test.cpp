@@ -1,0 +1,83 @@
+#include "convert/rewrite_file.h"
+
+#include "rewrite_fixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+using eolwise::LineEndingMode;
+using eolwise::RewriteFile;
+
+// A real full disk: EOLWISE_FULL_DISK names the root of a 64 KiB file system of this test's own.
+class FullDiskTest : public RewriteFixture {
+protected:
+    void SetUp() override {
+        RewriteFixture::SetUp();
+        const char* disk = std::getenv("EOLWISE_FULL_DISK");
+        if (disk == nullptr || *disk == '\0') {
+            GTEST_SKIP() << "no small file system of its own to fill";
+        }
+        disk_ = disk;
+    }
+    void TearDown() override {
+        for (const std::string& file :
+             disk_.empty() ? std::vector<std::string>() : FilesIn(disk_)) {
+            SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(file.c_str());
+        }
+        RewriteFixture::TearDown();
+    }
+
+    // Takes all but about `free` bytes of the disk.
+    void FillLeaving(std::size_t free) {
+        ULARGE_INTEGER available;
+        ASSERT_TRUE(GetDiskFreeSpaceExA((disk_ + "\\").c_str(), &available, nullptr, nullptr));
+        ASSERT_GT(available.QuadPart, free);
+        ASSERT_TRUE(
+            WriteWholeFile(disk_ + "\\filler", std::string(available.QuadPart - free, 'f')));
+    }
+
+    std::string disk_;
+};
+
+// Lines of bare LF: the Windows form is half as large again, more than the disk holds once the
+// document's own space is free.
+std::string BareLines() {
+    std::string text;
+    while (text.size() < 24 * 1024) {
+        text += "a\n";
+    }
+    return text;
+}
+
+TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
+    const std::string saved = BareLines();
+    FillLeaving(saved.size() + 8 * 1024);
+    const std::string document = disk_ + "\\notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, saved));
+    RewriteFile(document.c_str(), LineEndingMode::Windows);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text,
+              "The disk is full: the file " + document + " could not be written.");
+    const std::string content = ReadWholeFile(document);
+    EXPECT_TRUE(content == saved) << "the document holds " << content.size() << " bytes, not the "
+                                  << saved.size() << " saved";
+}
+
+TEST_F(FullDiskTest, NoRoomForTheTemporaryCopyLeavesTheDocumentAlone) {
+    const std::string saved = BareLines();
+    FillLeaving(saved.size() + 4 * 1024);
+    const std::string document = disk_ + "\\notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, saved));
+    UseTemporaryFolder(disk_);
+    RewriteFile(document.c_str(), LineEndingMode::Windows);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    const std::string& text = messages_.boxes()[0].text;
+    EXPECT_EQ(text.rfind("Failed to copy to temporary file " + disk_ + "\\eol", 0), 0u) << text;
+    EXPECT_NE(text.find(" - error " + std::to_string(ERROR_DISK_FULL)), std::string::npos) << text;
+    EXPECT_TRUE(ReadWholeFile(document) == saved) << "the document changed";
+    EXPECT_EQ(FilesIn(disk_).size(), 2u) << "a temporary file was left on the disk";
+}
+
+} // namespace
