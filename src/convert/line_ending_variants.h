@@ -22,6 +22,12 @@ std::uint32_t ConvertToUnixSse2(const unsigned char* input, std::uint32_t n, uns
 std::uint32_t ConvertToWindowsSse2(const unsigned char* input, std::uint32_t n,
                                    unsigned char* output);
 
+// Need a processor with SSSE3 (see ProcessorHasSsse3).
+std::uint32_t ConvertToUnixSsse3(const unsigned char* input, std::uint32_t n,
+                                 unsigned char* output);
+std::uint32_t ConvertToWindowsSsse3(const unsigned char* input, std::uint32_t n,
+                                    unsigned char* output);
+
 struct TransformVariant {
     const char* name;
     Transform toUnix;
