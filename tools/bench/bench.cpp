@@ -97,16 +97,41 @@ private:
     FILE* file_;
 };
 
-// Prints one throughput line: its share of memcpy, and its gain over the first variant.
-void PrintRate(const char* what, const char* input, const char* variant, double rate,
-               double memcpyRate, double scalarRate) {
-    std::printf("%-10s %-20s %-7s %9.1f MB/s  %4.2f of memcpy", what, input, variant, rate,
-                rate / memcpyRate);
-    if (scalarRate != 0) {
-        std::printf("  %5.2fx scalar", rate / scalarRate);
+// Throughput lines, kept until the run is over so that each is printed against the same memcpy
+// ceiling, with its gain over the first variant of its row.
+class Table {
+public:
+    void Add(const char* what, const char* input, const char* variant, double rate,
+             double scalarRate) {
+        lines_.push_back({what, input, variant, rate, scalarRate});
     }
-    std::printf("\n");
-}
+    void Gap() { lines_.push_back({nullptr, nullptr, nullptr, 0, 0}); }
+
+    void Print(double memcpyRate) const {
+        for (const Line& line : lines_) {
+            if (line.what == nullptr) {
+                std::printf("\n");
+                continue;
+            }
+            std::printf("%-10s %-20s %-7s %9.1f MB/s  %4.2f of memcpy", line.what, line.input,
+                        line.variant, line.rate, line.rate / memcpyRate);
+            if (line.scalarRate != 0) {
+                std::printf("  %5.2fx scalar", line.rate / line.scalarRate);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    struct Line {
+        const char* what;
+        const char* input;
+        const char* variant;
+        double rate;
+        double scalarRate;
+    };
+    std::vector<Line> lines_;
+};
 
 struct Input {
     const char* key;
@@ -122,7 +147,7 @@ struct Direction {
 };
 
 void MeasureTransforms(const std::vector<Direction>& directions, Buffer& output, int repetitions,
-                       double memcpyRate, Figures& figures) {
+                       Table& table, Figures& figures) {
     const std::vector<eolwise::TransformVariant> variants = eolwise::TransformVariants();
     for (const Direction& direction : directions) {
         for (const Input& input : direction.inputs) {
@@ -139,17 +164,17 @@ void MeasureTransforms(const std::vector<Direction>& directions, Buffer& output,
                 if (&variant == &variants.back()) {
                     figures.Add(std::string("product.") + direction.key + "." + input.key, rate);
                 }
-                PrintRate(direction.label, input.label, variant.name, rate, memcpyRate, scalarRate);
+                table.Add(direction.label, input.label, variant.name, rate, scalarRate);
                 if (scalarRate == 0) {
                     scalarRate = rate;
                 }
             }
         }
-        std::printf("\n");
+        table.Gap();
     }
 }
 
-void MeasureNulSearch(const Buffer& text, int repetitions, double memcpyRate, Figures& figures) {
+void MeasureNulSearch(const Buffer& text, int repetitions, Table& table, Figures& figures) {
     struct Search {
         const char* name;
         bool (*containsNul)(const unsigned char*, std::uint32_t);
@@ -165,12 +190,12 @@ void MeasureNulSearch(const Buffer& text, int repetitions, double memcpyRate, Fi
                                                    found = search.containsNul(text.data(), kSize);
                                                }));
         figures.Add(std::string(search.name) + ".nul", rate);
-        PrintRate("NUL test", "typical CR LF text", search.name, rate, memcpyRate, scalarRate);
+        table.Add("NUL test", "typical CR LF text", search.name, rate, scalarRate);
         if (scalarRate == 0) {
             scalarRate = rate;
         }
     }
-    std::printf("\n");
+    table.Gap();
 }
 
 // Unix mode on the CR LF text, the file written anew (untimed) before each run.
@@ -254,13 +279,23 @@ int main(int argc, char** argv) {
                 repetitions);
     // Called through a volatile pointer so that the copy into an unread buffer stays.
     void* (*volatile copy)(void*, const void*, std::size_t) = std::memcpy;
-    const double memcpyRate = MegabytesPerSecond(
-        kSize, MedianSeconds(repetitions, [&] { copy(output.data(), crlfText.data(), kSize); }));
+    const auto measureMemcpy = [&] {
+        return MegabytesPerSecond(kSize, MedianSeconds(repetitions, [&] {
+                                      copy(output.data(), crlfText.data(), kSize);
+                                  }));
+    };
+    // Other work on the machine shifts what memcpy gets, so it is timed before and after the
+    // rest, and the ratios use the faster figure.
+    const double memcpyBefore = measureMemcpy();
+    Table table;
+    MeasureTransforms(directions, output, repetitions, table, figures);
+    MeasureNulSearch(crlfText, repetitions, table, figures);
+    const double memcpyAfter = measureMemcpy();
+    const double memcpyRate = std::max(memcpyBefore, memcpyAfter);
     figures.Add("memcpy", memcpyRate);
-    std::printf("%-38s %9.1f MB/s\n\n", "memcpy", memcpyRate);
-
-    MeasureTransforms(directions, output, repetitions, memcpyRate, figures);
-    MeasureNulSearch(crlfText, repetitions, memcpyRate, figures);
+    std::printf("%-38s %9.1f MB/s before, %.1f MB/s after\n\n", "memcpy", memcpyBefore,
+                memcpyAfter);
+    table.Print(memcpyRate);
 
     // The files that dos2unix and unix2dos get, and what the product makes of them.
     const eolwise::TransformVariant chosen = eolwise::TransformVariants().back();
