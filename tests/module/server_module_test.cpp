@@ -13,6 +13,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,6 +54,46 @@ TEST(ServerModuleTest, StopReleasesTheCacheWhateverOtherReferencesExist) {
     EXPECT_EQ(held->Release(), 0u);
     held.Detach();
     EXPECT_EQ(eolwise::LockCount(), 0);
+}
+
+// Requests that all find the cache empty and queue on the lock that fills it: only the first
+// may make the class object, the others must find it made once they hold the lock.
+TEST(ServerModuleTest, RequestsQueuedOnTheClassObjectLockGetTheOneObject) {
+    eolwise::StartServerModule(GetModuleHandleA(nullptr), eolwise::ClassTable);
+    constexpr int kThreads = 8;
+    std::vector<IClassFactory*> got(kThreads, nullptr);
+    std::vector<HRESULT> results(kThreads, E_FAIL);
+    std::vector<std::thread> workers;
+    {
+        const eolwise::ClassObjectLockScope lock;
+        std::atomic<int> started{0};
+        for (int i = 0; i < kThreads; ++i) {
+            workers.emplace_back([&, i] {
+                ++started;
+                results[i] = eolwise::GetClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory,
+                                                     reinterpret_cast<void**>(&got[i]));
+            });
+        }
+        while (started.load() < kThreads) {
+            std::this_thread::yield();
+        }
+        // Time for every started request to pass the test outside the lock and wait on it.
+        Sleep(200);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(results[i], S_OK) << "thread " << i << ": got 0x" << std::hex << results[i];
+        EXPECT_EQ(got[i], got[0]) << "thread " << i << " got a class object of its own";
+    }
+    for (IClassFactory* factory : got) {
+        if (factory != nullptr) {
+            factory->Release();
+        }
+    }
+    EXPECT_EQ(eolwise::LockCount(), 0) << "references beyond the cache's left behind";
+    eolwise::StopServerModule();
 }
 
 } // namespace
