@@ -38,6 +38,38 @@ TEST(ServerModuleTest, ShutdownCallsRunNewestFirstOnceEach) {
     EXPECT_EQ(g_calls.size(), 3u) << "a shutdown call ran twice";
 }
 
+std::atomic<int> g_counted{0};
+
+void Count(ULONG_PTR) {
+    ++g_counted;
+}
+
+TEST(ServerModuleTest, ShutdownCallsAddedFromManyThreadsAllRun) {
+    eolwise::ClassEntry noClasses[] = {{nullptr, nullptr, nullptr, nullptr, {nullptr}}};
+    eolwise::StartServerModule(GetModuleHandleA(nullptr), noClasses);
+    g_counted = 0;
+    constexpr int kThreads = 8;
+    constexpr int kCalls = 2000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kThreads; ++i) {
+        workers.emplace_back([&] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int n = 0; n < kCalls; ++n) {
+                EXPECT_EQ(eolwise::AddShutdownCall(&Count, 0), S_OK);
+            }
+        });
+    }
+    go = true;
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    eolwise::StopServerModule();
+    EXPECT_EQ(g_counted.load(), kThreads * kCalls) << "shutdown calls lost while linking";
+}
+
 TEST(ServerModuleTest, StopReleasesTheCacheWhateverOtherReferencesExist) {
     eolwise::StartServerModule(GetModuleHandleA(nullptr), eolwise::ClassTable);
     framework::ComPtr<IClassFactory> held;
