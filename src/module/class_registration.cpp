@@ -42,14 +42,7 @@ constexpr LayoutRow kLayout[] = {
 constexpr char kClassesKey[] = "CLSID";
 
 const char* ThreadingModel(DWORD flags) {
-    switch (flags) {
-    case ThreadingApartment:
-        return "Apartment";
-    case ThreadingBoth:
-        return "both";
-    default:
-        return nullptr;
-    }
+    return flags == ThreadingBoth ? "both" : nullptr;
 }
 
 struct Registration {

@@ -7,7 +7,6 @@
 namespace eolwise {
 
 // Threading flags: the "ThreadingModel" that the in-process server key declares.
-constexpr DWORD ThreadingApartment = 1;
 constexpr DWORD ThreadingBoth = 2;
 
 // The ProgID keys, then the class key with its subkeys; S_OK or the first failure that stops
