@@ -122,8 +122,11 @@ TEST_F(FallbackRegistrationTest, RegistersTheTlbBesideTheModuleWithItsDirectory)
 }
 
 TEST_F(FallbackRegistrationTest, NoLibraryOnEitherPathReturnsTheLoadFailure) {
+    framework::ComPtr<ITypeLib> none;
+    const HRESULT loadFailure = LoadTypeLib(eolwise::test::Wide(tlb_).c_str(), &none);
+    ASSERT_TRUE(FAILED(loadFailure)) << "a library at " << tlb_;
     const HRESULT hr = eolwise::RegisterEmbeddedTypeLibrary();
-    EXPECT_TRUE(FAILED(hr)) << "got 0x" << std::hex << hr;
+    EXPECT_EQ(hr, loadFailure) << "got 0x" << std::hex << hr << ", expected 0x" << loadFailure;
     EXPECT_EQ(Registered("409\\win32"), "<missing>");
 }
 
