@@ -331,7 +331,11 @@ TEST_F(EndToEnd, TheCommandRunsByNameAndTheModePickedIsStoredAndUsed) {
     EXPECT_LT(off, opened) << out.Text();
     EXPECT_LT(opened, on) << out.Text();
     EXPECT_LT(on, out.lines.size()) << out.Text();
-    EXPECT_TRUE(out.Has("registry: EnableM 1")) << out.Text();
+    // Read right after the command returns, before the module's stop saves the mode as well.
+    const std::size_t ran = out.Index("command: Invoke(1) -> S_OK");
+    ASSERT_LT(ran + 1, out.lines.size()) << out.Text();
+    EXPECT_EQ("registry: EnableM 1", out.lines[ran + 1]) << "the command did not store the mode\n"
+                                                         << out.Text();
     EXPECT_EQ(text, ReadAll(before)) << out.Text();
     EXPECT_EQ("x\ny\n", ReadAll(after)) << out.Text();
 }
