@@ -2,6 +2,8 @@
 // registered library every lookup fails with the load's error, and each call tries again.
 #include "guids.h"
 #include "host/commands.h"
+#include "host/debugger_events.h"
+#include "module/server_module_record.h"
 
 #include <gtest/gtest.h>
 #include <oleauto.h>
@@ -33,6 +35,19 @@ void Unregister() {
         << "the library is still registered";
 }
 
+// The shutdown calls that would clear this holder.
+int ClearsRegisteredFor(eolwise::TypeInfoHolder& holder) {
+    int count = 0;
+    for (const eolwise::ShutdownNode* node = eolwise::ServerModule.shutdownList; node != nullptr;
+         node = node->next) {
+        if (node->call == &eolwise::TypeInfoHolder::Clear &&
+            node->argument == reinterpret_cast<ULONG_PTR>(&holder)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 void RegisterFromModule() {
     ComPtr<ITypeLib> library;
     const std::wstring path = WindowsPath(EOLWISE_DLL);
@@ -59,6 +74,8 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
             EXPECT_EQ(found, commands->GetTypeInfo(0, kEnglish, &typeInfo));
             EXPECT_EQ(nullptr, typeInfo);
         }
+        EXPECT_EQ(0, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
+            << "a failed load registered a clean-up";
 
         RegisterFromModule();
         EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member))
@@ -67,6 +84,8 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         member = 0;
         EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
         EXPECT_EQ(1, member) << "the name cache gave another id";
+        EXPECT_EQ(1, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
+            << "one clean-up for the holder";
         OLECHAR unknown[] = L"NoSuchMethod";
         LPOLESTR unknownNames[] = {unknown};
         EXPECT_EQ(DISP_E_UNKNOWNNAME,
@@ -83,8 +102,10 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
         EXPECT_EQ(1, member);
 
-        // Racing first loads: every caller gets the one type information.
+        // Racing first loads: every caller gets the one type information, and the holder one
+        // more clean-up (the cleared one's call stays listed, as Clear was called directly).
         eolwise::TypeInfoHolder::Clear(reinterpret_cast<ULONG_PTR>(&eolwise::Commands::TypeInfo()));
+        const int cleanUps = ClearsRegisteredFor(eolwise::Commands::TypeInfo());
         std::vector<std::thread> callers;
         std::vector<HRESULT> results(8, E_FAIL);
         std::vector<DISPID> members(8, 0);
@@ -104,8 +125,29 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
             EXPECT_EQ(S_OK, results[i]) << "caller " << i;
             EXPECT_EQ(1, members[i]) << "caller " << i;
         }
+        EXPECT_EQ(cleanUps + 1, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
+            << "racing first loads registered more than one clean-up";
         EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, kEnglish, DISPATCH_METHOD,
                                                           &none, nullptr, nullptr, nullptr));
+    }
+    CoUninitialize();
+}
+
+// The sinks' interfaces live in the host's libraries, so their loads fail for good here.
+TEST(CommandsDispatch, ALoadThatKeepsFailingRegistersNoCleanUp) {
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    RegisterFromModule();
+    {
+        const ComPtr<eolwise::DebuggerEvents> sink(new eolwise::DebuggerEvents());
+        OLECHAR name[] = L"BreakpointHit";
+        LPOLESTR names[] = {name};
+        DISPID member = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const HRESULT found = sink->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member);
+            EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, found) << "attempt " << attempt;
+        }
+        const int cleanUps = ClearsRegisteredFor(eolwise::DebuggerEvents::TypeInfo());
+        EXPECT_EQ(0, cleanUps) << "got " << cleanUps << " clean-ups, expected 0";
     }
     CoUninitialize();
 }
