@@ -8,7 +8,6 @@
 #include "resource.h"
 
 #include <new>
-#include <string>
 
 namespace eolwise {
 
@@ -20,21 +19,24 @@ using framework::UniqueBstr;
 constexpr char kCommandName[] = "EolwiseCommand";
 constexpr char kMethodName[] = "EolwiseCommandMethod";
 
-// The command name followed directly by the command's texts from the string table.
-std::string CommandString() {
-    char texts[512] = {};
-    LoadStringA(framework::ResourceInstance(), IDS_CMD_EOLWISE, texts, sizeof(texts));
-    return std::string(kCommandName) + texts;
-}
-
-UniqueBstr AnsiToBstr(const std::string& text) {
-    const int source = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), source, nullptr, 0);
+UniqueBstr AnsiToBstr(const char* text) {
+    const int source = lstrlenA(text);
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, source, nullptr, 0);
     UniqueBstr converted(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
     if (converted) {
-        MultiByteToWideChar(CP_ACP, 0, text.data(), source, converted.get(), length);
+        MultiByteToWideChar(CP_ACP, 0, text, source, converted.get(), length);
     }
     return converted;
+}
+
+// The command name followed directly by the command's texts from the string table. Built on the
+// stack: nothing on the way to the host may throw.
+UniqueBstr CommandString() {
+    char text[512] = {};
+    constexpr int name = sizeof(kCommandName) - 1;
+    lstrcpynA(text, kCommandName, sizeof(text));
+    LoadStringA(framework::ResourceInstance(), IDS_CMD_EOLWISE, text + name, sizeof(text) - name);
+    return AnsiToBstr(text);
 }
 
 } // namespace
@@ -94,7 +96,7 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
                       static_cast<ICommands*>(commands_), IDB_TOOLBAR_SMALL, IDB_TOOLBAR_LARGE,
                       cookie_);
 
-    const UniqueBstr commandString = AnsiToBstr(CommandString());
+    const UniqueBstr commandString = CommandString();
     const UniqueBstr methodName = AnsiToBstr(kMethodName);
     const UniqueBstr commandName = AnsiToBstr(kCommandName);
     VARIANT_BOOL added = VARIANT_FALSE;
