@@ -86,10 +86,14 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         EXPECT_EQ(1, member) << "the name cache gave another id";
         EXPECT_EQ(1, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
             << "one clean-up for the holder";
-        OLECHAR unknown[] = L"NoSuchMethod";
-        LPOLESTR unknownNames[] = {unknown};
-        EXPECT_EQ(DISP_E_UNKNOWNNAME,
-                  commands->GetIDsOfNames(IID_NULL, unknownNames, 1, kEnglish, &member));
+        // The second has the method name's length: the cache compares every character.
+        for (const wchar_t* other : {L"NoSuchMethod", L"EolwiseCommandMethoX"}) {
+            std::wstring text = other;
+            LPOLESTR unknownNames[] = {&text[0]};
+            EXPECT_EQ(DISP_E_UNKNOWNNAME,
+                      commands->GetIDsOfNames(IID_NULL, unknownNames, 1, kEnglish, &member))
+                << "name " << std::string(text.begin(), text.end());
+        }
         ITypeInfo* typeInfo = nullptr;
         ASSERT_EQ(S_OK, commands->GetTypeInfo(0, kEnglish, &typeInfo));
         ComPtr<ITypeInfo2> typeInfo2;
