@@ -158,8 +158,8 @@ protected:
     }
 
     // A devhost run that must end well and let the module go.
-    Output Host(const std::string& arguments) {
-        Output output = RunProgram("\"" + WindowsPath(DEVHOST) + "\" " + arguments);
+    Output Host(const std::string& arguments, DWORD deadline = 60000) {
+        Output output = RunProgram("\"" + WindowsPath(DEVHOST) + "\" " + arguments, deadline);
         EXPECT_EQ(0u, output.exitCode) << output.Text();
         EXPECT_TRUE(output.Has("unload: DllCanUnloadNow -> S_OK")) << output.Text();
         EXPECT_TRUE(output.Starting("message:").empty()) << output.Text();
@@ -338,6 +338,17 @@ TEST_F(EndToEnd, TheCommandRunsByNameAndTheModePickedIsStoredAndUsed) {
                                                          << out.Text();
     EXPECT_EQ(text, ReadAll(before)) << out.Text();
     EXPECT_EQ("x\ny\n", ReadAll(after)) << out.Text();
+}
+
+TEST_F(EndToEnd, AnAboutBoxOpenedByTheClickIsClosedBeforeTheOptionsDialog) {
+    const Output out =
+        Host("--dialog-click " + std::to_string(IDC_ABOUT_BUTTON) + " --command", 30000);
+    const std::size_t about = out.Index("dialog: about \"About Eolwise\" closed");
+    const std::size_t escape = out.Index("dialog: escape");
+    ASSERT_LT(about, out.lines.size()) << out.Text();
+    EXPECT_LT(about, escape) << out.Text();
+    EXPECT_LT(escape, out.lines.size()) << out.Text();
+    EXPECT_TRUE(out.Has("command: Invoke(1) -> S_OK")) << out.Text();
 }
 
 TEST_F(EndToEnd, AFailedSaveIsShownToTheUserAndNotToTheHost) {

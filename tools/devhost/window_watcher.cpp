@@ -13,6 +13,9 @@ namespace {
 
 // The static control that holds a message box's text.
 constexpr int kMessageTextId = 0xFFFF;
+// A click that opens a dialog returns only when that dialog closes; the watcher must not wait
+// for it, or nobody would close it.
+constexpr UINT kClickWaitMs = 2000;
 
 struct Found {
     DWORD process;
@@ -66,6 +69,19 @@ void WindowWatcher::Run() {
                 Answer(window);
             }
         }
+        // The options dialog takes its Escape once no dialog of its own stands over it.
+        for (auto it = leaving_.begin(); it != leaving_.end();) {
+            if (!IsWindow(*it)) {
+                it = leaving_.erase(it);
+            } else if (IsWindowEnabled(*it)) {
+                PostMessageA(*it, WM_KEYDOWN, VK_ESCAPE, 0);
+                PostMessageA(*it, WM_KEYUP, VK_ESCAPE, 0);
+                Report("dialog: escape");
+                it = leaving_.erase(it);
+            } else {
+                ++it;
+            }
+        }
         // Forget windows that are gone, so that a handle used again is answered again.
         for (auto it = answered.begin(); it != answered.end();) {
             it = IsWindow(*it) ? std::next(it) : answered.erase(it);
@@ -80,13 +96,18 @@ void WindowWatcher::Answer(HWND window) {
                CheckedMode(window));
         if (click_ != 0) {
             if (const HWND button = GetDlgItem(window, click_)) {
-                SendMessageA(button, BM_CLICK, 0, 0);
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kClickWaitMs, &ignored);
                 Report("dialog: clicked %d, checked %d", click_, CheckedMode(window));
             }
         }
-        PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-        PostMessageA(window, WM_KEYUP, VK_ESCAPE, 0);
-        Report("dialog: escape");
+        leaving_.insert(window);
+        return;
+    }
+    // Its statics have the message text's id too, so it is told apart first.
+    if (GetDlgItem(window, IDC_VERSION) != nullptr) {
+        Report("dialog: about %s closed", Quote(TextOf(window)).c_str());
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
         return;
     }
     if (const HWND text = GetDlgItem(window, kMessageTextId)) {

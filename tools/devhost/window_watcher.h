@@ -2,11 +2,12 @@
 
 // Answers the windows that the add-in opens in this process, so that nothing waits for a user:
 // message boxes are read into the report and closed with OK; the options dialog gets the
-// asked-for button clicked and is then left with Escape.
+// asked-for button clicked and is then left with Escape; an About box is cancelled.
 
 #include <windows.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace devhost {
@@ -24,6 +25,8 @@ private:
     void Answer(HWND window);
 
     int click_;
+    // Options dialogs answered and waiting for their Escape; only the watcher thread uses it.
+    std::set<HWND> leaving_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
