@@ -36,17 +36,23 @@ struct TemporaryPath {
     bool beside;
 };
 
-// A name in the system's temporary folder, else the document's path with ".tmp" appended.
+// A name in the system's temporary folder, else the document's path with ".tmp" appended. The
+// room for the name is taken first: short of memory once the system made the file, it would stay.
 TemporaryPath MakeTemporaryPath(const char* documentPath) {
+    TemporaryPath temporary{std::string(), false};
+    temporary.path.reserve(MAX_PATH);
     char folder[MAX_PATH];
     const DWORD length = GetTempPathA(MAX_PATH, folder);
     if (length != 0 && length < MAX_PATH) {
         char name[MAX_PATH];
         if (GetTempFileNameA(folder, "eolw", 0, name) != 0) {
-            return {name, false};
+            temporary.path = name;
+            return temporary;
         }
     }
-    return {std::string(documentPath) + ".tmp", true};
+    temporary.path.append(documentPath).append(".tmp");
+    temporary.beside = true;
+    return temporary;
 }
 
 BOOL CopyWholeFile(const char* from, const char* to, BOOL failIfExists, FaultSite site) {
