@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,88 @@ TEST_P(LineEndingTransforms, WindowsIsIdempotent) {
     const std::string input = "\n\r\n\r\r\n\nab\r\n\r\rx\n";
     const std::string once = Apply(GetParam().toWindows, input);
     EXPECT_EQ(Spell(Apply(GetParam().toWindows, once)), Spell(once));
+}
+
+// Buffers of 1 to 8 MiB of several kinds, at random places in their areas, against the scalar
+// loops: mostly text, only CR and LF, any of CR, LF, a and NUL, and long runs of one byte.
+TEST_P(LineEndingTransforms, LargeRandomBuffersMatchTheScalarLoops) {
+    constexpr unsigned char kGuard = 0xA5;
+    std::mt19937 random(20261222);
+    const auto textByte = [&] {
+        const unsigned pick = random() % 40;
+        return static_cast<unsigned char>(pick == 0 ? '\r' : pick == 1 ? '\n' : 'a' + pick % 26);
+    };
+    const auto lineBreakByte = [&] {
+        return static_cast<unsigned char>(random() % 2 ? '\r' : '\n');
+    };
+    const auto anyByte = [&] {
+        static const unsigned char alphabet[] = {'\r', '\n', 'a', 0};
+        return alphabet[random() % 4];
+    };
+    unsigned char runByte = 'a';
+    std::uint32_t runLeft = 0;
+    const auto runByteOf = [&] {
+        if (runLeft == 0) {
+            runLeft = 1 + random() % 5000;
+            runByte = lineBreakByte();
+        }
+        --runLeft;
+        return runByte;
+    };
+    const struct {
+        const char* kind;
+        std::function<unsigned char()> next;
+    } kinds[] = {{"text", textByte},
+                 {"CR and LF", lineBreakByte},
+                 {"CR, LF, a, NUL", anyByte},
+                 {"runs", runByteOf}};
+    for (const auto& kind : kinds) {
+        for (int round = 0; round < 2; ++round) {
+            const std::uint32_t n = (1u << 20) + random() % (7u << 20);
+            const std::size_t inOffset = random() % 64;
+            const std::size_t outOffset = random() % 64;
+            std::vector<unsigned char> in(inOffset + n + 64);
+            for (unsigned char& c : in) {
+                c = kind.next();
+            }
+            const unsigned char* input = in.data() + inOffset;
+            const std::vector<unsigned char> inBefore = in;
+            std::vector<unsigned char> expected(2 * std::size_t{n});
+            std::vector<unsigned char> out(outOffset + 2 * std::size_t{n} + 64);
+            const struct {
+                const char* name;
+                eolwise::Transform transform;
+                eolwise::Transform scalar;
+            } transforms[] = {
+                {"ConvertToUnix", GetParam().toUnix, eolwise::ConvertToUnixScalar},
+                {"ConvertToWindows", GetParam().toWindows, eolwise::ConvertToWindowsScalar},
+            };
+            for (const auto& t : transforms) {
+                const std::uint32_t expectedCount = t.scalar(input, n, expected.data());
+                std::fill(out.begin(), out.end(), kGuard);
+                const std::uint32_t count = t.transform(input, n, out.data() + outOffset);
+                const std::string where = std::string(t.name) + " of " + std::to_string(n) +
+                                          " bytes of " + kind.kind + " at offset " +
+                                          std::to_string(inOffset) + ", output at " +
+                                          std::to_string(outOffset);
+                ASSERT_EQ(count, expectedCount) << where;
+                const auto mismatch = std::mismatch(expected.begin(), expected.begin() + count,
+                                                    out.begin() + outOffset);
+                ASSERT_TRUE(mismatch.first == expected.begin() + count)
+                    << where << ": first difference at output byte "
+                    << mismatch.first - expected.begin();
+                const auto written = std::find_if(out.begin() + outOffset + count, out.end(),
+                                                  [&](unsigned char c) { return c != kGuard; });
+                ASSERT_TRUE(written == out.end())
+                    << where << ": byte " << written - (out.begin() + outOffset)
+                    << " written past count " << count;
+                ASSERT_TRUE(std::all_of(out.begin(), out.begin() + outOffset,
+                                        [&](unsigned char c) { return c == kGuard; }))
+                    << where << ": written before the output area";
+                ASSERT_TRUE(in == inBefore) << where << ": input changed";
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, LineEndingTransforms,
