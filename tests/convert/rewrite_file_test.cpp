@@ -14,10 +14,12 @@ using eolwise::LineEndingMode;
 using eolwise::RewriteFile;
 using framework::FaultSite;
 
-// Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), and
-// with failCopyBack every copy back too. Records every operation it was asked about.
+// Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), the
+// alsoFailAt-th too, and with failCopyBack every copy back. Records every operation it was asked
+// about.
 struct FaultPlan {
     int failAt = 0;
+    int alsoFailAt = 0;
     bool failCopyBack = false;
     std::function<void()> atFirstOpen;
     std::vector<FaultSite> sites;
@@ -32,7 +34,8 @@ bool PlannedFault(FaultSite site) {
         plan.atFirstOpen();
         plan.atFirstOpen = nullptr;
     }
-    return static_cast<int>(plan.sites.size()) == plan.failAt ||
+    const int at = static_cast<int>(plan.sites.size());
+    return at == plan.failAt || at == plan.alsoFailAt ||
            (site == FaultSite::CopyBack && plan.failCopyBack);
 }
 
@@ -354,9 +357,10 @@ TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
 }
 
 // Every file operation of one rewrite fails in turn, alone and with a failing copy back, with
-// the temporary copy in the temporary folder and beside the document. After each, the saved
-// bytes are in the document or in the file a message names, and no other temporary file is
-// left, except one whose own delete was the failure.
+// the temporary copy in the temporary folder and beside the document; each one after the
+// document's delete fails also with that delete failing, so that the document is emptied in
+// place rather than made anew. After each, the saved bytes are in the document or in the file a
+// message names, and no other temporary file is left, except one whose own delete failed.
 TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
     const std::string saved = "one\ntwo\r\nthree\n";
     const std::string converted = "one\r\ntwo\r\nthree\r\n";
@@ -372,47 +376,55 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
             RewriteFile(path.c_str(), LineEndingMode::Windows);
             ASSERT_EQ(ReadWholeFile(path), converted);
         }
-        for (bool failCopyBack : {false, true}) {
-            for (int n = 1; n <= static_cast<int>(clean.sites.size()); ++n) {
-                const FaultSite failing = clean.sites[n - 1];
-                SCOPED_TRACE(std::string(beside ? "beside" : "temporary folder") + ", failing " +
-                             Name(failing) + " #" + std::to_string(n) +
-                             (failCopyBack ? " and the copy back" : ""));
-                messages_.clear();
-                const std::string path = Document("sweep.txt", saved);
-                FaultPlan plan;
-                plan.failAt = n;
-                plan.failCopyBack = failCopyBack;
-                {
-                    FaultScope faults(plan);
-                    RewriteFile(path.c_str(), LineEndingMode::Windows);
-                }
-                const std::string content = ReadWholeFile(path);
-                const std::string keeper = NamedKeeper(messages_.boxes());
-                if (content != saved && content != converted) {
-                    EXPECT_FALSE(keeper.empty()) << "the document holds [" << content
-                                                 << "] and no message says where the saved "
-                                                    "content is: "
-                                                 << MessageTexts();
-                }
-                if (!keeper.empty()) {
-                    EXPECT_EQ(ReadWholeFile(keeper), saved) << "in " << keeper;
-                }
-                if (failing != FaultSite::Delete) {
-                    EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
-                }
-                std::vector<std::string> left;
-                for (const std::string& file : TemporaryFiles()) {
-                    if (file != keeper) {
-                        left.push_back(file);
+        const int documentDelete =
+            static_cast<int>(std::find(clean.sites.begin(), clean.sites.end(), FaultSite::Delete) -
+                             clean.sites.begin() + 1);
+        for (bool undeletable : {false, true}) {
+            for (bool failCopyBack : {false, true}) {
+                for (int n = undeletable ? documentDelete + 1 : 1;
+                     n <= static_cast<int>(clean.sites.size()); ++n) {
+                    const FaultSite failing = clean.sites[n - 1];
+                    SCOPED_TRACE(std::string(beside ? "beside" : "temporary folder") +
+                                 ", failing " + Name(failing) + " #" + std::to_string(n) +
+                                 (undeletable ? " and the document's delete" : "") +
+                                 (failCopyBack ? " and the copy back" : ""));
+                    messages_.clear();
+                    const std::string path = Document("sweep.txt", saved);
+                    FaultPlan plan;
+                    plan.failAt = n;
+                    plan.alsoFailAt = undeletable ? documentDelete : 0;
+                    plan.failCopyBack = failCopyBack;
+                    {
+                        FaultScope faults(plan);
+                        RewriteFile(path.c_str(), LineEndingMode::Windows);
                     }
-                    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA(file.c_str());
+                    const std::string content = ReadWholeFile(path);
+                    const std::string keeper = NamedKeeper(messages_.boxes());
+                    if (content != saved && content != converted) {
+                        EXPECT_FALSE(keeper.empty()) << "the document holds [" << content
+                                                     << "] and no message says where the saved "
+                                                        "content is: "
+                                                     << MessageTexts();
+                    }
+                    if (!keeper.empty()) {
+                        EXPECT_EQ(ReadWholeFile(keeper), saved) << "in " << keeper;
+                    }
+                    if (failing != FaultSite::Delete) {
+                        EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
+                    }
+                    std::vector<std::string> left;
+                    for (const std::string& file : TemporaryFiles()) {
+                        if (file != keeper) {
+                            left.push_back(file);
+                        }
+                        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                        DeleteFileA(file.c_str());
+                    }
+                    const std::size_t allowed = failing == FaultSite::Delete ? 1 : 0;
+                    EXPECT_LE(left.size(), allowed)
+                        << "left behind: " << (left.empty() ? "" : left[0]) << "; "
+                        << MessageTexts() << "; operations " << Spell(plan.sites);
                 }
-                const std::size_t allowed = failing == FaultSite::Delete ? 1 : 0;
-                EXPECT_LE(left.size(), allowed)
-                    << "left behind: " << (left.empty() ? "" : left[0]) << "; " << MessageTexts()
-                    << "; operations " << Spell(plan.sites);
             }
         }
     }
