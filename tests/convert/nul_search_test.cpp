@@ -45,6 +45,9 @@ TEST_P(NulSearch, FindsANulAnywhere) {
                 << "no NUL found at " << at << " of " << length << " bytes";
             bytes[at] = static_cast<unsigned char>(at % 2 == 0 ? 0xFF : 0x01);
         }
+        // Bytes next to zero in value, where a word-wise zero test would go wrong if it did.
+        EXPECT_FALSE(GetParam().containsNul(bytes.data(), length))
+            << "a NUL found in " << length << " bytes of 0xFF and 0x01";
     }
 }
 
