@@ -15,23 +15,19 @@ struct CallCounts {
     int activeDocument = 0;
 };
 
-class FakeDocument : public eolwise::IGenericDocument {
+// IUnknown and IDispatch of a fake: every call counted, the dispatch methods refused. Answers
+// IUnknown, IDispatch and, when given, the interface's own IID.
+template <typename Interface> class CountingFake : public Interface {
 public:
-    // The text FullName gives; fullNameResult is what it returns, and a null path gives no
-    // string at all.
-    explicit FakeDocument(const std::string& path, HRESULT fullNameResult = S_OK,
-                          bool nullName = false)
-        : path_(path.begin(), path.end()), result_(fullNameResult), nullName_(nullName) {}
-    explicit FakeDocument(const std::wstring& path)
-        : path_(path), result_(S_OK), nullName_(false) {}
+    explicit CountingFake(const IID* own = nullptr) : own_(own) {}
 
     const CallCounts& calls() const { return calls_; }
     ULONG references() const { return references_; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         ++calls_.all;
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
+        if (iid == IID_IUnknown || iid == IID_IDispatch || (own_ != nullptr && iid == *own_)) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -55,6 +51,30 @@ public:
                                      UINT*) override {
         return Unexpected();
     }
+
+protected:
+    HRESULT Unexpected() {
+        ++calls_.all;
+        return E_NOTIMPL;
+    }
+
+    CallCounts calls_;
+
+private:
+    const IID* own_;
+    ULONG references_ = 1;
+};
+
+class FakeDocument : public CountingFake<eolwise::IGenericDocument> {
+public:
+    // The text FullName gives; fullNameResult is what it returns, and a null path gives no
+    // string at all.
+    explicit FakeDocument(const std::string& path, HRESULT fullNameResult = S_OK,
+                          bool nullName = false)
+        : path_(path.begin(), path.end()), result_(fullNameResult), nullName_(nullName) {}
+    explicit FakeDocument(const std::wstring& path)
+        : path_(path), result_(S_OK), nullName_(false) {}
+
     HRESULT STDMETHODCALLTYPE Reserved7() override { return Unexpected(); }
     HRESULT STDMETHODCALLTYPE get_FullName(BSTR* fullName) override {
         ++calls_.all;
@@ -67,16 +87,9 @@ public:
     }
 
 private:
-    HRESULT Unexpected() {
-        ++calls_.all;
-        return E_NOTIMPL;
-    }
-
     std::wstring path_;
     HRESULT result_;
     bool nullName_;
-    CallCounts calls_;
-    ULONG references_ = 1;
 };
 
 #define FAKE_RESERVED(slot)                                                                        \
@@ -84,40 +97,13 @@ private:
         return Unexpected();                                                                       \
     }
 
-class FakeApplication : public eolwise::IApplication {
+class FakeApplication : public CountingFake<eolwise::IApplication> {
 public:
+    FakeApplication() : CountingFake(&__uuidof(eolwise::IApplication)) {}
+
     // The document ActiveDocument hands out, or none.
     void SetActive(IDispatch* document) { active_ = document; }
-    const CallCounts& calls() const { return calls_; }
-    ULONG references() const { return references_; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        ++calls_.all;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(eolwise::IApplication)) {
-            *object = static_cast<eolwise::IApplication*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        ++calls_.all;
-        return ++references_;
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ++calls_.all;
-        return --references_;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return Unexpected(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return Unexpected(); }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return Unexpected();
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        return Unexpected();
-    }
     FAKE_RESERVED(7)
     FAKE_RESERVED(8)
     FAKE_RESERVED(9)
@@ -179,14 +165,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnableModeless(VARIANT_BOOL) override { return Unexpected(); }
 
 private:
-    HRESULT Unexpected() {
-        ++calls_.all;
-        return E_NOTIMPL;
-    }
-
     IDispatch* active_ = nullptr;
-    CallCounts calls_;
-    ULONG references_ = 1;
 };
 
 #undef FAKE_RESERVED

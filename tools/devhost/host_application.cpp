@@ -66,30 +66,6 @@ HRESULT HostApplication::QueryInterface(REFIID iid, void** out) {
     return hr;
 }
 
-HRESULT HostApplication::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr) {
-        return E_POINTER;
-    }
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT HostApplication::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) {
-    if (typeInfo != nullptr) {
-        *typeInfo = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-HRESULT HostApplication::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
-
-HRESULT HostApplication::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                UINT*) {
-    return E_NOTIMPL;
-}
-
 HRESULT HostApplication::Unoffered(int slot) {
     Report("call: application slot %d (not offered)", slot);
     return E_NOTIMPL;

@@ -7,6 +7,7 @@
 #include "host_debugger.h"
 #include "host_document.h"
 #include "ref_counted.h"
+#include "untyped_dispatch.h"
 
 #include "host/devstudio.h"
 
@@ -41,11 +42,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     DEVHOST_REFERENCES
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
+    DEVHOST_UNTYPED_DISPATCH
 
     DEVHOST_UNOFFERED(7)
     DEVHOST_UNOFFERED(8)

@@ -33,29 +33,6 @@ HRESULT HostDebugger::QueryInterface(REFIID iid, void** out) {
     return S_OK;
 }
 
-HRESULT HostDebugger::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr) {
-        return E_POINTER;
-    }
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT HostDebugger::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) {
-    if (typeInfo != nullptr) {
-        *typeInfo = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-HRESULT HostDebugger::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
-
-HRESULT HostDebugger::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return E_NOTIMPL;
-}
-
 HRESULT HostDebugger::EnumConnectionPoints(IEnumConnectionPoints** points) {
     if (points != nullptr) {
         *points = nullptr;

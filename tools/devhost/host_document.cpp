@@ -17,29 +17,6 @@ HRESULT HostDocument::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-HRESULT HostDocument::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr) {
-        return E_POINTER;
-    }
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT HostDocument::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) {
-    if (typeInfo != nullptr) {
-        *typeInfo = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-HRESULT HostDocument::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    return E_NOTIMPL;
-}
-
-HRESULT HostDocument::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return E_NOTIMPL;
-}
-
 HRESULT HostDocument::Reserved7() {
     Report("call: document slot 7 (not offered)");
     return E_NOTIMPL;

@@ -3,6 +3,7 @@
 // A document open in the stand-in host; its FullName is the file's path.
 
 #include "ref_counted.h"
+#include "untyped_dispatch.h"
 
 #include "host/devstudio.h"
 
@@ -17,11 +18,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
     DEVHOST_REFERENCES
 
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
+    DEVHOST_UNTYPED_DISPATCH
 
     HRESULT STDMETHODCALLTYPE Reserved7() override;
     HRESULT STDMETHODCALLTYPE get_FullName(BSTR* fullName) override;
