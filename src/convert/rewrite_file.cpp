@@ -1,7 +1,6 @@
 #include "convert/rewrite_file.h"
 
-#include "convert/binary_content.h"
-#include "convert/line_ending_transforms.h"
+#include "convert/content_pieces.h"
 #include "framework/fault_injection.h"
 #include "framework/file.h"
 #include "framework/file_exception.h"
@@ -12,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -24,11 +22,6 @@ using framework::FaultInjected;
 using framework::FaultSite;
 using framework::File;
 using framework::FileException;
-
-// Counts are 32-bit.
-constexpr std::uint64_t kLargestConvertible = 0x7FFFFFFFu;
-
-using Buffer = std::unique_ptr<unsigned char[]>;
 
 struct TemporaryPath {
     std::string path;
@@ -70,13 +63,6 @@ bool DeletePath(const std::string& path) {
     return DeleteFileA(path.c_str()) != FALSE;
 }
 
-Buffer Allocate(std::size_t size) {
-    if (FaultInjected(FaultSite::Allocate)) {
-        return nullptr;
-    }
-    return Buffer(new (std::nothrow) unsigned char[size]);
-}
-
 // Builds the text with the pieces given, and shows it. Short of memory for the text, says so in
 // words that need none.
 void Tell(std::initializer_list<const char*> pieces) noexcept {
@@ -109,62 +95,11 @@ bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary) {
     return false;
 }
 
-void TellTooLarge(const char* documentPath) {
-    Tell({"The file ", documentPath, " is too large to convert. It was left as saved."});
-}
-
-// Known too large before it is copied; the copy's own length is tested again later.
-bool KnownTooLarge(const char* documentPath) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    return GetFileAttributesExA(documentPath, GetFileExInfoStandard, &data) &&
-           ((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) >
-               kLargestConvertible;
-}
-
 // The copy takes the document's attributes; a read-only temporary file could not be deleted.
 void ClearReadOnly(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
-}
-
-constexpr unsigned char CR = '\r';
-constexpr unsigned char LF = '\n';
-
-// Input bytes converted and written at a time: the output area stays small and stays in the
-// cache from one step to the next, instead of twice the file in fresh memory.
-constexpr std::uint32_t kStep = 1u << 20;
-
-std::size_t OutputAreaSize(std::uint32_t n) {
-    // A step may take one byte more than kStep, and its output is at most twice its input.
-    return 2 * (static_cast<std::size_t>(n < kStep ? n : kStep) + 1);
-}
-
-// Where the step that starts at begin ends. Each transform sees only its own step, so a step
-// never ends between a CR and the LF after it; anywhere else the rules give the same bytes.
-std::uint32_t StepEnd(const unsigned char* input, std::uint32_t begin, std::uint32_t n) {
-    std::uint32_t end = n - begin > kStep ? begin + kStep : n;
-    if (end < n && input[end - 1] == CR && input[end] == LF) {
-        ++end;
-    }
-    return end;
-}
-
-void WriteConverted(File& document, LineEndingMode mode, const unsigned char* input,
-                    std::uint32_t n, unsigned char* output) {
-    if (mode != LineEndingMode::Unix && mode != LineEndingMode::Windows) {
-        // No transform has a meaning for this mode: the saved bytes go back as they were.
-        document.Write(input, n);
-        return;
-    }
-    for (std::uint32_t begin = 0; begin < n;) {
-        const std::uint32_t end = StepEnd(input, begin, n);
-        const std::uint32_t count = mode == LineEndingMode::Unix
-                                        ? ConvertToUnix(input + begin, end - begin, output)
-                                        : ConvertToWindows(input + begin, end - begin, output);
-        document.Write(output, count);
-        begin = end;
     }
 }
 
@@ -195,43 +130,32 @@ void TellIfLost(Outcome outcome, const char* documentPath, const std::string& te
     }
 }
 
-// Reads the saved content from the temporary copy, and only then replaces the document with its
-// conversion: every failure up to the delete leaves the document as saved.
+// Reads the whole temporary copy, and only then replaces the document with its conversion: every
+// failure up to the delete leaves the document as saved. The copy stays open from the first read
+// to the last.
 Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPath,
-                        LineEndingMode mode) {
+                        LineEndingMode mode, std::uint32_t pieceSize) {
     bool touched = false;
     try {
-        Buffer input;
-        Buffer output;
-        std::uint32_t n = 0;
-        {
-            File saved;
-            saved.Open(temporaryPath.c_str(), File::modeRead);
-            const std::uint64_t length = saved.GetLength();
-            if (length > kLargestConvertible) {
-                TellTooLarge(documentPath);
-                return Outcome::LeftAsSaved;
-            }
-            const auto size = static_cast<std::uint32_t>(length);
-            input = Allocate(size);
-            output = input ? Allocate(OutputAreaSize(size)) : nullptr;
-            if (!output) {
-                Tell({"There is not enough memory to convert the file ", documentPath,
-                      ". It was left as saved."});
-                return Outcome::LeftAsSaved;
-            }
-            n = saved.Read(input.get(), size);
-            saved.Close();
+        ContentPieces pieces;
+        if (!pieces.Allocate(pieceSize)) {
+            Tell({"There is not enough memory to convert the file ", documentPath,
+                  ". It was left as saved."});
+            return Outcome::LeftAsSaved;
         }
-        if (IsBinaryContent(input.get(), n)) {
+        File saved;
+        saved.Open(temporaryPath.c_str(), File::modeRead);
+        if (pieces.HoldsNul(saved)) {
             return Outcome::LeftAsSaved;
         }
         touched = DeletePath(documentPath);
         File document;
         document.Open(documentPath, File::modeCreate | File::modeWrite);
         touched = true;
-        WriteConverted(document, mode, input.get(), n, output.get());
+        saved.SeekToBegin();
+        pieces.Convert(saved, mode, document);
         document.Close();
+        saved.Close();
         return Outcome::Replaced;
     } catch (const FileException& e) {
         // The saved content goes back first: the document is whole again while the report waits
@@ -252,21 +176,17 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
 
 } // namespace
 
-void RewriteFile(const char* documentPath, LineEndingMode mode) noexcept {
+void RewriteFile(const char* documentPath, LineEndingMode mode, std::uint32_t pieceSize) noexcept {
     if (mode == LineEndingMode::Default) {
         return;
     }
     try {
-        if (KnownTooLarge(documentPath)) {
-            TellTooLarge(documentPath);
-            return;
-        }
         const TemporaryPath temporary = MakeTemporaryPath(documentPath);
         if (!CopyToTemporary(documentPath, temporary)) {
             return;
         }
         ClearReadOnly(temporary.path);
-        if (ReplaceDocument(documentPath, temporary.path, mode) != Outcome::Lost) {
+        if (ReplaceDocument(documentPath, temporary.path, mode, pieceSize) != Outcome::Lost) {
             DeletePath(temporary.path);
         }
     } catch (const std::bad_alloc&) {

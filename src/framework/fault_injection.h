@@ -17,6 +17,7 @@ enum class FaultSite {
     Write,
     Close,
     Allocate,
+    Seek,
 };
 
 // Returns true when the operation at site is to fail.

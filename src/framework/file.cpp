@@ -50,6 +50,17 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count) {
     return read;
 }
 
+void File::SeekToBegin() {
+    if (FaultInjected(FaultSite::Seek)) {
+        Fail(ERROR_SEEK);
+    }
+    LONG high = 0;
+    if (SetFilePointer(handle_.get(), 0, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+        Fail();
+    }
+}
+
 void File::Write(const void* buffer, std::uint32_t count) {
     if (count == 0) {
         return;

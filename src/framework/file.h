@@ -34,6 +34,9 @@ public:
     // Reads up to count bytes and returns how many it read: fewer only at the end of the file.
     std::uint32_t Read(void* buffer, std::uint32_t count);
 
+    // Moves back to the first byte, for a second pass over the file.
+    void SeekToBegin();
+
     // Writes all count bytes, or raises DiskFull for the ones that did not fit.
     void Write(const void* buffer, std::uint32_t count);
 

@@ -56,8 +56,8 @@ private:
 };
 
 const char* Name(FaultSite site) {
-    static const char* const names[] = {"copy", "copy back", "delete", "open",    "length",
-                                        "read", "write",     "close",  "allocate"};
+    static const char* const names[] = {"copy", "copy back", "delete", "open",     "length",
+                                        "read", "write",     "close",  "allocate", "seek"};
     return names[static_cast<int>(site)];
 }
 
@@ -104,8 +104,9 @@ TEST_F(RewriteFileTest, EmptyAndUnchangedFilesAreStillWrittenAnew) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
-// Large files go through in several pieces; a CR LF pair that straddles a piece's end must come
-// out as one pair. CR LF sits across every 64 KiB boundary, CR CR LF across every other one.
+// Large files go through in pieces of 1 MiB; a CR LF pair that straddles a piece's end must come
+// out as one pair. CR LF sits across every 64 KiB boundary, CR CR LF across every other one and
+// across each piece's end.
 TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
     std::string content(3 * 1024 * 1024 + 77, 'x');
     unsigned seed = 12345;
@@ -140,37 +141,6 @@ TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
-// 2^31 bytes, sparse so that it costs no disk: too large for 32-bit counts, refused before it
-// is copied, and left as it is.
-TEST_F(RewriteFileTest, FileOfTwoGibibytesIsLeftAsSaved) {
-    const std::string path = documents_ / "huge.txt";
-    {
-        const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        LARGE_INTEGER end;
-        end.QuadPart = 1LL << 31;
-        const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-        CloseHandle(file);
-        ASSERT_TRUE(sized) << "could not make a 2 GiB file, error " << GetLastError();
-    }
-    const ULONGLONG before = LastWriteTime(path);
-    FaultPlan plan;
-    {
-        FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Unix);
-    }
-    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-    EXPECT_EQ(messages_.boxes()[0].text,
-              "The file " + path + " is too large to convert. It was left as saved.");
-    EXPECT_TRUE(plan.sites.empty()) << "file operations: " << Spell(plan.sites);
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
-    EXPECT_EQ(data.nFileSizeHigh, 0u);
-    EXPECT_EQ(data.nFileSizeLow, 0x80000000u);
-    EXPECT_EQ(LastWriteTime(path), before);
-}
-
 // A 2x2 24-bit bitmap whose header holds NULs and whose pixels hold CR and LF bytes.
 std::string SmallBitmap() {
     const unsigned char bytes[] = {
@@ -195,12 +165,13 @@ TEST_F(RewriteFileTest, ContentWithANulByteIsLeftAsSaved) {
     } files[] = {
         {"image.bmp", SmallBitmap()},
         {"wide.txt", Utf16Text()},
+        // In the last of five pieces.
         {"late-nul.txt", std::string(4096, '\n') + std::string(1, '\0')},
     };
     for (const auto& file : files) {
         for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
             const std::string path = Document(file.name, file.content);
-            RewriteFile(path.c_str(), mode);
+            RewriteFile(path.c_str(), mode, 1024);
             EXPECT_EQ(ReadWholeFile(path), file.content)
                 << file.name << " changed in mode " << static_cast<int>(mode);
             EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()))
@@ -287,16 +258,18 @@ TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
-// The saved content is read whole before the document is deleted.
-TEST_F(RewriteFileTest, ContentIsInMemoryBeforeTheDocumentIsTouched) {
+// The whole copy is read before the document is deleted, and read again after it is made anew,
+// in pieces of two bytes here.
+TEST_F(RewriteFileTest, TheWholeCopyIsReadBeforeTheDocumentIsTouched) {
     const std::string path = Document("order.txt", "a\nb");
     FaultPlan plan;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, 2);
     }
-    EXPECT_EQ(Spell(plan.sites), "copy, open, length, allocate, allocate, read, close, delete, "
-                                 "open, write, close, delete");
+    EXPECT_EQ(Spell(plan.sites), "copy, allocate, open, read, read, delete, open, seek, read, "
+                                 "write, read, write, close, close, delete");
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 
 TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
@@ -304,12 +277,12 @@ TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     std::string whileShown;
     messages_.onShow([&] { whileShown = ReadWholeFile(path); });
     FaultPlan plan;
-    plan.failAt = 10;
+    plan.failAt = 9;
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows);
     }
-    ASSERT_EQ(plan.sites.at(9), FaultSite::Write);
+    ASSERT_EQ(plan.sites.at(8), FaultSite::Write);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + path + " could not be written.");
@@ -318,29 +291,26 @@ TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
 }
 
 TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
-    for (int failAt : {4, 5}) {
-        messages_.clear();
-        const std::string path = Document("memory.txt", "a\nb\n");
-        FaultPlan plan;
-        plan.failAt = failAt;
-        {
-            FaultScope faults(plan);
-            RewriteFile(path.c_str(), LineEndingMode::Windows);
-        }
-        ASSERT_EQ(plan.sites.at(failAt - 1), FaultSite::Allocate);
-        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-        EXPECT_EQ(messages_.boxes()[0].text, "There is not enough memory to convert the file " +
-                                                 path + ". It was left as saved.");
-        EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
-        EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+    const std::string path = Document("memory.txt", "a\nb\n");
+    FaultPlan plan;
+    plan.failAt = 2;
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows);
     }
+    ASSERT_EQ(plan.sites.at(1), FaultSite::Allocate);
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text,
+              "There is not enough memory to convert the file " + path + ". It was left as saved.");
+    EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
+    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
 // Nothing can put the saved content back: the temporary file stays, and the user is told where.
 TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
     const std::string path = Document("lost.txt", "a\nb\n");
     FaultPlan plan;
-    plan.failAt = 10;
+    plan.failAt = 9;
     plan.failCopyBack = true;
     {
         FaultScope faults(plan);
@@ -359,11 +329,14 @@ TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
 // Every file operation of one rewrite fails in turn, alone and with a failing copy back, with
 // the temporary copy in the temporary folder and beside the document; each one after the
 // document's delete fails also with that delete failing, so that the document is emptied in
-// place rather than made anew. After each, the saved bytes are in the document or in the file a
-// message names, and no other temporary file is left, except one whose own delete failed.
+// place rather than made anew. The content goes in pieces of four bytes, one of them ending
+// with the CR of a CR LF, so that a read or write fails also in a middle piece, with pieces
+// already written. After each, the saved bytes are in the document or in the file a message
+// names, and no other temporary file is left, except one whose own delete failed.
 TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
     const std::string saved = "one\ntwo\r\nthree\n";
     const std::string converted = "one\r\ntwo\r\nthree\r\n";
+    const std::uint32_t pieceSize = 4;
     for (bool beside : {false, true}) {
         UseTemporaryFolder(temporaryFolder_);
         if (beside) {
@@ -373,12 +346,13 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
         {
             const std::string path = Document("sweep.txt", saved);
             FaultScope faults(clean);
-            RewriteFile(path.c_str(), LineEndingMode::Windows);
+            RewriteFile(path.c_str(), LineEndingMode::Windows, pieceSize);
             ASSERT_EQ(ReadWholeFile(path), converted);
         }
-        const int documentDelete =
-            static_cast<int>(std::find(clean.sites.begin(), clean.sites.end(), FaultSite::Delete) -
-                             clean.sites.begin() + 1);
+        const auto deleted = std::find(clean.sites.begin(), clean.sites.end(), FaultSite::Delete);
+        const int documentDelete = static_cast<int>(deleted - clean.sites.begin() + 1);
+        ASSERT_EQ(std::count(deleted, clean.sites.end(), FaultSite::Read), 4)
+            << "pieces read after the delete: " << Spell(clean.sites);
         for (bool undeletable : {false, true}) {
             for (bool failCopyBack : {false, true}) {
                 for (int n = undeletable ? documentDelete + 1 : 1;
@@ -396,10 +370,14 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
                     plan.failCopyBack = failCopyBack;
                     {
                         FaultScope faults(plan);
-                        RewriteFile(path.c_str(), LineEndingMode::Windows);
+                        RewriteFile(path.c_str(), LineEndingMode::Windows, pieceSize);
                     }
                     const std::string content = ReadWholeFile(path);
                     const std::string keeper = NamedKeeper(messages_.boxes());
+                    if (!failCopyBack) {
+                        EXPECT_TRUE(content == saved || content == converted)
+                            << "the document holds [" << content << "]; " << MessageTexts();
+                    }
                     if (content != saved && content != converted) {
                         EXPECT_FALSE(keeper.empty()) << "the document holds [" << content
                                                      << "] and no message says where the saved "

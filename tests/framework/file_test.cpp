@@ -48,6 +48,9 @@ TEST_F(FileTest, WritesThenReadsBack) {
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 5u) << "a read past the end gives what is there";
     EXPECT_EQ(std::string(buffer, 5), "abc\r\n");
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+    file.SeekToBegin();
+    EXPECT_EQ(file.Read(buffer, 3), 3u) << "a second pass starts again at the first byte";
+    EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
 TEST_F(FileTest, CreateEmptiesAnExistingFile) {
@@ -118,6 +121,7 @@ TEST_F(FileTest, UseOfAClosedFileRaises) {
     char byte = 0;
     EXPECT_EQ(Raised([&] { file.GetLength(); }).cause(), Cause::InvalidFile);
     EXPECT_EQ(Raised([&] { file.Read(&byte, 1); }).cause(), Cause::InvalidFile);
+    EXPECT_EQ(Raised([&] { file.SeekToBegin(); }).cause(), Cause::InvalidFile);
     EXPECT_EQ(Raised([&] { file.Write(&byte, 1); }).cause(), Cause::InvalidFile);
     file.Write(&byte, 0);
 }
@@ -135,6 +139,7 @@ TEST_F(FileTest, InjectedFailuresRaiseLikeRealOnes) {
         {FaultSite::Open, File::modeRead, Cause::AccessDenied},
         {FaultSite::Length, File::modeRead, Cause::HardIO},
         {FaultSite::Read, File::modeRead, Cause::HardIO},
+        {FaultSite::Seek, File::modeRead, Cause::BadSeek},
         {FaultSite::Write, File::modeCreate | File::modeWrite, Cause::DiskFull},
         {FaultSite::Close, File::modeCreate | File::modeWrite, Cause::HardIO},
     };
@@ -150,6 +155,7 @@ TEST_F(FileTest, InjectedFailuresRaiseLikeRealOnes) {
             if ((row.flags & File::modeWrite) == 0) {
                 file.GetLength();
                 file.Read(buffer, sizeof buffer);
+                file.SeekToBegin();
             } else {
                 file.Write("abcd", 4);
             }

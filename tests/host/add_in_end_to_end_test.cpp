@@ -289,6 +289,41 @@ TEST_F(EndToEnd, ASaveConvertsTheSavedFileInEachMode) {
     }
 }
 
+// Larger than the 1 MiB that a save holds at a time: a CR LF pair straddles the first piece's
+// end, CR CR LF the second's.
+TEST_F(EndToEnd, ASaveLargerThanAPieceConvertsWhole) {
+    struct Part {
+        std::string saved;
+        std::string unix;
+        std::string windows;
+    };
+    const std::size_t piece = 1 << 20;
+    const Part parts[] = {
+        {std::string(piece - 1, 'a'), std::string(piece - 1, 'a'), std::string(piece - 1, 'a')},
+        {"\r\nb\nc\r", "\nb\nc\r", "\r\nb\r\nc\r"},
+        {std::string(piece - 7, 'd'), std::string(piece - 7, 'd'), std::string(piece - 7, 'd')},
+        {"\r\r\n\ne", "\r\n\ne", "\r\r\n\r\ne"},
+    };
+    std::string saved;
+    std::string expected[3];
+    for (const Part& part : parts) {
+        saved += part.saved;
+        expected[1] += part.unix;
+        expected[2] += part.windows;
+    }
+    ASSERT_EQ(saved.substr(piece - 1, 2), "\r\n");
+    ASSERT_EQ(saved.substr(2 * piece - 2, 3), "\r\r\n");
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const std::string path = File("large" + std::to_string(mode) + ".txt", saved);
+        const Output out = Host("--set-mode " + std::to_string(mode) + " --save \"" + path + "\"");
+        const std::string got = ReadAll(path);
+        EXPECT_TRUE(got == expected[mode])
+            << got.size() << " bytes, expected " << expected[mode].size() << "\n"
+            << out.Text();
+    }
+}
+
 TEST_F(EndToEnd, TheSavedDocumentIsConvertedWhileAnotherIsActive) {
     const std::string text = "a\r\nb\r\n";
     const std::string active = File("active.txt", text);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "convert/line_ending_mode.h"
+#include "framework/file.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace eolwise {
+
+// The saved content as one rewrite passes it through memory: a piece at a time, read from the
+// temporary copy into one buffer that the rewrite keeps for its whole life, and converted into an
+// output area of twice a piece. The memory is the same whatever the file's size.
+class ContentPieces {
+public:
+    ContentPieces() = default;
+    ContentPieces(const ContentPieces&) = delete;
+    ContentPieces& operator=(const ContentPieces&) = delete;
+
+    // Takes the memory for pieces of pieceSize bytes (1 to 2^30); false when there is none.
+    bool Allocate(std::uint32_t pieceSize);
+
+    // Reads the file from where it stands to its end, and stops at the first piece that holds a
+    // NUL byte: content with one is binary.
+    bool HoldsNul(framework::File& file);
+
+    // Reads from to its end and writes each piece's conversion to to: the bytes written are those
+    // of one transform of the whole content. A mode with no transform writes the content as read.
+    void Convert(framework::File& from, LineEndingMode mode, framework::File& to);
+
+private:
+    std::unique_ptr<unsigned char[]> memory_;
+    std::uint32_t pieceSize_ = 0;
+};
+
+} // namespace eolwise

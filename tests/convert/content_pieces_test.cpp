@@ -1,0 +1,160 @@
+#include "convert/content_pieces.h"
+#include "convert/line_ending_transforms.h"
+#include "framework/fault_injection.h"
+
+#include "scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using eolwise::ContentPieces;
+using eolwise::LineEndingMode;
+using framework::File;
+
+std::string Spelled(const std::string& bytes) {
+    std::string text;
+    for (char c : bytes) {
+        text += c == '\r'   ? "CR "
+                : c == '\n' ? "LF "
+                : c == '\0' ? "NUL "
+                            : std::string(1, c) + " ";
+    }
+    return text.empty() ? "(empty)" : text;
+}
+
+// One transform of the whole content, as the rewrite did when it held all of it.
+std::string Whole(const std::string& content, LineEndingMode mode) {
+    std::string output(2 * content.size(), '\0');
+    const auto* input = reinterpret_cast<const unsigned char*>(content.data());
+    const auto n = static_cast<std::uint32_t>(content.size());
+    auto* out = reinterpret_cast<unsigned char*>(&output[0]);
+    output.resize(mode == LineEndingMode::Unix ? eolwise::ConvertToUnix(input, n, out)
+                                               : eolwise::ConvertToWindows(input, n, out));
+    return output;
+}
+
+class ContentPiecesTest : public ::testing::Test {
+protected:
+    // What Convert writes of content, read a piece of pieceSize bytes at a time.
+    std::string Converted(const std::string& content, std::uint32_t pieceSize,
+                          LineEndingMode mode) {
+        EXPECT_TRUE(WriteWholeFile(from_, content));
+        return Converted(pieceSize, mode);
+    }
+
+    // The same for the content that from_ holds.
+    std::string Converted(std::uint32_t pieceSize, LineEndingMode mode) {
+        ContentPieces pieces;
+        EXPECT_TRUE(pieces.Allocate(pieceSize));
+        File from;
+        from.Open(from_.c_str(), File::modeRead);
+        File to;
+        to.Open(to_.c_str(), File::modeCreate | File::modeWrite);
+        pieces.Convert(from, mode, to);
+        to.Close();
+        from.Close();
+        return ReadWholeFile(to_);
+    }
+
+    ScratchFolder folder_{"eolwise-pieces-test"};
+    std::string from_ = folder_ / "from.txt";
+    std::string to_ = folder_ / "to.txt";
+};
+
+// Every content of up to five bytes of a, CR and LF, cut into pieces of one to five bytes: CR at
+// every place around a piece's end, CR CR LF across one, LF first in a piece, a piece that ends
+// with the file and one more read that finds nothing.
+TEST_F(ContentPiecesTest, EveryShortContentComesOutAsOneWholeTransform) {
+    const char alphabet[] = {'a', '\r', '\n'};
+    for (std::size_t length = 0; length <= 5; ++length) {
+        std::size_t count = 1;
+        for (std::size_t k = 0; k < length; ++k) {
+            count *= 3;
+        }
+        for (std::size_t index = 0; index < count; ++index) {
+            std::string content;
+            for (std::size_t rest = index, k = 0; k < length; ++k, rest /= 3) {
+                content += alphabet[rest % 3];
+            }
+            ASSERT_TRUE(WriteWholeFile(from_, content));
+            for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
+                const std::string expected = Whole(content, mode);
+                for (std::uint32_t pieceSize = 1; pieceSize <= 5; ++pieceSize) {
+                    const std::string got = Converted(pieceSize, mode);
+                    ASSERT_EQ(got, expected)
+                        << "mode " << static_cast<int>(mode) << ", pieces of " << pieceSize << ": ["
+                        << Spelled(content) << "] gave [" << Spelled(got) << "], expected ["
+                        << Spelled(expected) << "]";
+                }
+            }
+        }
+    }
+}
+
+// Pieces long enough for the vector loops, with CR LF and CR CR LF packed densely enough that
+// piece ends fall on them.
+TEST_F(ContentPiecesTest, LongContentComesOutAsOneWholeTransform) {
+    std::string content(200000, 'x');
+    unsigned seed = 2024;
+    for (char& c : content) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pick = (seed >> 16) % 8;
+        c = pick < 2 ? '\r' : pick < 4 ? '\n' : static_cast<char>('a' + pick);
+    }
+    for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
+        const std::string expected = Whole(content, mode);
+        for (std::uint32_t pieceSize : {15u, 16u, 17u, 4096u, 65537u, 1u << 20}) {
+            EXPECT_TRUE(Converted(content, pieceSize, mode) == expected)
+                << "mode " << static_cast<int>(mode) << ", pieces of " << pieceSize;
+        }
+    }
+}
+
+TEST_F(ContentPiecesTest, AModeWithoutATransformWritesTheContentAsRead) {
+    const std::string content = "a\r\nb\nc\r";
+    for (std::uint32_t pieceSize : {1u, 2u, 3u, 100u}) {
+        EXPECT_EQ(Converted(content, pieceSize, static_cast<LineEndingMode>(7)), content)
+            << "pieces of " << pieceSize;
+    }
+}
+
+int g_reads = 0;
+
+bool CountReads(framework::FaultSite site) {
+    g_reads += site == framework::FaultSite::Read ? 1 : 0;
+    return false;
+}
+
+// The search reads no piece past the first one with a NUL.
+TEST_F(ContentPiecesTest, NulSearchStopsAtThePieceThatHoldsOne) {
+    const struct {
+        std::string content;
+        bool holdsNul;
+        int reads;
+    } rows[] = {
+        {"", false, 1},
+        {"abcdefghij", false, 3},
+        {"abcdefgh", false, 3},
+        {std::string("abcdefgh\0j", 10), true, 3},
+        {std::string("ab\0defghij", 10), true, 1},
+        {std::string("abcd\0fghij", 10), true, 2},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(WriteWholeFile(from_, row.content));
+        ContentPieces pieces;
+        ASSERT_TRUE(pieces.Allocate(4));
+        File file;
+        file.Open(from_.c_str(), File::modeRead);
+        g_reads = 0;
+        const framework::FaultHook previous = framework::SetFaultHook(CountReads);
+        const bool found = pieces.HoldsNul(file);
+        framework::SetFaultHook(previous);
+        EXPECT_EQ(found, row.holdsNul) << "[" << Spelled(row.content) << "]";
+        EXPECT_EQ(g_reads, row.reads) << "pieces read of [" << Spelled(row.content) << "]";
+    }
+}
+
+} // namespace
