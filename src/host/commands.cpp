@@ -1,12 +1,9 @@
 #include "host/commands.h"
 
 #include "framework/module_state.h"
-#include "framework/owners.h"
-#include "guids.h"
 #include "host/application_events.h"
 #include "host/debugger_events.h"
 #include "host/host_allocation.h"
-#include "module/server_module.h"
 #include "settings/mode_setting.h"
 #include "ui/options_dialog.h"
 
@@ -14,56 +11,11 @@ namespace eolwise {
 
 using framework::ComPtr;
 
-TypeInfoHolder& Commands::TypeInfo() {
-    static TypeInfoHolder holder(IID_ICommands);
-    return holder;
-}
-
-HRESULT Commands::Create(Commands** commands) {
-    *commands = NewHostObject<Commands>();
-    if (*commands == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    (*commands)->AddRef();
-    return S_OK;
-}
-
-Commands::Commands() {
-    ModuleLock();
-}
-
-Commands::~Commands() {
-    ModuleUnlock();
-}
-
-HRESULT Commands::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ICommands) {
-        *out = static_cast<ICommands*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Commands::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&references_));
-}
-
-ULONG Commands::Release() {
-    const LONG count = InterlockedDecrement(&references_);
-    if (count == 0) {
-        delete this;
-    }
-    return static_cast<ULONG>(count);
-}
+Commands::Commands() = default;
+Commands::~Commands() = default;
 
 HRESULT Commands::AttachToApplication(IApplication* application) {
-    // Takes the reference over as it is: mingw's ComPtr::Attach would add one.
-    *application_.ReleaseAndGetAddressOf() = application;
+    application_ = framework::Adopt(application);
 
     applicationEvents_ = NewHostObject<ApplicationEvents>();
     if (applicationEvents_ == nullptr) {

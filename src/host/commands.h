@@ -6,30 +6,26 @@
 #include "host/devstudio.h"
 #include "host/dispatch_service.h"
 #include "host/icommands.h"
+#include "module/server_module.h"
 
-#include <wrl/client.h>
+#include "guids.h"
+
+#include "framework/com_object.h"
 
 namespace eolwise {
 
 class ApplicationEvents;
 class DebuggerEvents;
 
-class Commands final : public DispatchService<Commands, ICommands> {
+class Commands final
+    : public framework::ComObject<Commands, ModuleLifetime,
+                                  DispatchService<Commands, ICommands, IID_ICommands>> {
 public:
     static constexpr char kClassName[] = "Commands";
-    static TypeInfoHolder& TypeInfo();
 
-    // A new object holding its creator's first reference; E_OUTOFMEMORY when none can be made.
-    static HRESULT Create(Commands** commands);
-
+    // Out of line: only commands.cpp sees the sinks' classes.
     Commands();
     ~Commands();
-    Commands(const Commands&) = delete;
-    Commands& operator=(const Commands&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE EolwiseCommandMethod() override;
 
@@ -43,10 +39,9 @@ public:
     DebuggerEvents* debuggerEvents() const { return debuggerEvents_.Get(); }
 
 private:
-    LONG references_ = 0;
-    Microsoft::WRL::ComPtr<IApplication> application_;
-    Microsoft::WRL::ComPtr<ApplicationEvents> applicationEvents_;
-    Microsoft::WRL::ComPtr<DebuggerEvents> debuggerEvents_;
+    framework::ComPtr<IApplication> application_;
+    framework::ComPtr<ApplicationEvents> applicationEvents_;
+    framework::ComPtr<DebuggerEvents> debuggerEvents_;
 };
 
 } // namespace eolwise

@@ -4,10 +4,8 @@
 #include "framework/owners.h"
 #include "framework/result.h"
 #include "host/commands.h"
-#include "module/server_module.h"
+#include "host/host_allocation.h"
 #include "resource.h"
-
-#include <new>
 
 namespace eolwise {
 
@@ -41,38 +39,11 @@ UniqueBstr CommandString() {
 
 } // namespace
 
-DSAddIn::DSAddIn() {
-    ModuleLock();
-}
-
-DSAddIn::~DSAddIn() {
-    ModuleUnlock();
-}
-
-HRESULT DSAddIn::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    if (iid == IID_IUnknown || iid == __uuidof(IDSAddIn)) {
-        *out = static_cast<IDSAddIn*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG DSAddIn::AddRef() {
-    return static_cast<ULONG>(InterlockedIncrement(&references_));
-}
-
-ULONG DSAddIn::Release() {
-    const LONG count = InterlockedDecrement(&references_);
-    if (count == 0) {
-        delete this;
-    }
-    return static_cast<ULONG>(count);
-}
+const framework::InterfaceEntry<DSAddIn> DSAddIn::kInterfaces[] = {
+    framework::Answer<IDSAddIn, DSAddIn>(IID_IUnknown),
+    framework::Answer<IDSAddIn, DSAddIn>(__uuidof(IDSAddIn)),
+    {},
+};
 
 HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime, long cookie,
                               VARIANT_BOOL* connected) {
@@ -86,8 +57,8 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
     }
     cookie_ = cookie;
 
-    ComPtr<Commands> commands;
-    RETURN_IF_FAILED(Commands::Create(&commands));
+    ComPtr<Commands> commands = NewHostObject<Commands>();
+    RETURN_HR_IF(E_OUTOFMEMORY, commands == nullptr);
     IApplication* const app = host.Get();
     RETURN_IF_FAILED(commands->AttachToApplication(host.Detach()));
     commands_ = commands.Detach();
@@ -126,14 +97,10 @@ HRESULT CreateDSAddIn(REFIID iid, void** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    auto* addIn = new (std::nothrow) DSAddIn();
-    if (addIn == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    addIn->AddRef();
-    const HRESULT hr = addIn->QueryInterface(iid, out);
-    addIn->Release();
-    return hr;
+    // The first reference goes when the creator returns: a refused interface leaves no object.
+    const ComPtr<DSAddIn> addIn = NewHostObject<DSAddIn>();
+    RETURN_HR_IF(E_OUTOFMEMORY, addIn == nullptr);
+    return addIn->QueryInterface(iid, out);
 }
 
 } // namespace eolwise

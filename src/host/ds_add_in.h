@@ -3,28 +3,24 @@
 // The add-in object, the module's one creatable class: the host connects it through IDSAddIn.
 
 #include "host/devstudio.h"
+#include "module/server_module.h"
+
+#include "framework/com_object.h"
 
 namespace eolwise {
 
 class Commands;
 
-class DSAddIn final : public IDSAddIn {
+class DSAddIn final : public framework::ComObject<DSAddIn, ModuleLifetime, IDSAddIn> {
 public:
-    DSAddIn();
-    ~DSAddIn();
-    DSAddIn(const DSAddIn&) = delete;
-    DSAddIn& operator=(const DSAddIn&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    static constexpr char kClassName[] = "DSAddIn";
+    static const framework::InterfaceEntry<DSAddIn> kInterfaces[];
 
     HRESULT STDMETHODCALLTYPE OnConnection(IApplication* application, VARIANT_BOOL firstTime,
                                            long cookie, VARIANT_BOOL* connected) override;
     HRESULT STDMETHODCALLTYPE OnDisconnection(VARIANT_BOOL lastTime) override;
 
 private:
-    LONG references_ = 0;
     // One reference from OnConnection to OnDisconnection; destroying the add-in leaves it alone,
     // since the host may still deliver events to its sinks.
     Commands* commands_ = nullptr;

@@ -2,9 +2,17 @@
 
 #include "module/server_module.h"
 
+#include "framework/com_object.h"
+
 #include <new>
 
 namespace eolwise {
+
+const framework::InterfaceEntry<ClassFactory> ClassFactory::kInterfaces[] = {
+    framework::Answer<IClassFactory, ClassFactory>(IID_IUnknown),
+    framework::Answer<IClassFactory, ClassFactory>(IID_IClassFactory),
+    {},
+};
 
 HRESULT ClassFactory::Create(InstanceCreator creator, REFIID iid, void** out) {
     auto* factory = new (std::nothrow) ClassFactory(creator);
@@ -27,16 +35,7 @@ ClassFactory::~ClassFactory() {
 }
 
 HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
+    return framework::QueryFromTable(this, kInterfaces, iid, out);
 }
 
 ULONG ClassFactory::AddRef() {

@@ -5,6 +5,8 @@
 
 #include "module/class_entry.h"
 
+#include "framework/com_object.h"
+
 #include <windows.h>
 #include <unknwn.h>
 
@@ -23,6 +25,9 @@ public:
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
 private:
+    // Answered from a table like the other objects; the count, above, is the factory's own.
+    static const framework::InterfaceEntry<ClassFactory> kInterfaces[];
+
     explicit ClassFactory(InstanceCreator creator);
     ~ClassFactory();
     ClassFactory(const ClassFactory&) = delete;

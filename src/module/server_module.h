@@ -12,6 +12,12 @@ void ModuleLock();
 void ModuleUnlock();
 LONG LockCount();
 
+// The module lock as framework::ComObject takes it: held by each object for its life.
+struct ModuleLifetime {
+    static void Lock() { ModuleLock(); }
+    static void Unlock() { ModuleUnlock(); }
+};
+
 // Guards lazily built shared data (the dispatch type information) and the shutdown list.
 class StaticDataLockScope {
 public:

@@ -3,6 +3,7 @@
 #include "guids.h"
 #include "host/commands.h"
 #include "host/debugger_events.h"
+#include "host/host_allocation.h"
 #include "module/server_module_record.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,8 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
     ASSERT_NO_FATAL_FAILURE(Unregister());
     {
-        ComPtr<eolwise::Commands> commands;
-        ASSERT_EQ(S_OK, eolwise::Commands::Create(&commands));
+        const ComPtr<eolwise::Commands> commands = eolwise::NewHostObject<eolwise::Commands>();
+        ASSERT_NE(nullptr, commands);
         OLECHAR name[] = L"EolwiseCommandMethod";
         LPOLESTR names[] = {name};
         DISPID member = 0;

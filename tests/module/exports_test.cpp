@@ -2,6 +2,7 @@
 // locks, and the counts under many threads.
 
 #include "build_paths.h"
+#include "run_together.h"
 
 #include "guids.h"
 #include "host/devstudio.h"
@@ -13,9 +14,6 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include <atomic>
-#include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -199,23 +197,6 @@ TEST_F(ExportsTest, AnInstanceHoldsTheModuleUntilReleased) {
     identity.Reset();
     addIn.Reset();
     EXPECT_EQ(module_.canUnloadNow(), S_OK);
-}
-
-void RunTogether(int threads, const std::function<void(int)>& body) {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i) {
-        workers.emplace_back([&, i] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            body(i);
-        });
-    }
-    go.store(true);
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
 }
 
 constexpr int kThreads = 16;

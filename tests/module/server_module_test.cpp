@@ -8,6 +8,8 @@
 
 #include "framework/owners.h"
 
+#include "run_together.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -50,22 +52,11 @@ TEST(ServerModuleTest, ShutdownCallsAddedFromManyThreadsAllRun) {
     g_counted = 0;
     constexpr int kThreads = 8;
     constexpr int kCalls = 2000;
-    std::atomic<bool> go{false};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < kThreads; ++i) {
-        workers.emplace_back([&] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            for (int n = 0; n < kCalls; ++n) {
-                EXPECT_EQ(eolwise::AddShutdownCall(&Count, 0), S_OK);
-            }
-        });
-    }
-    go = true;
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    RunTogether(kThreads, [](int) {
+        for (int n = 0; n < kCalls; ++n) {
+            EXPECT_EQ(eolwise::AddShutdownCall(&Count, 0), S_OK);
+        }
+    });
     eolwise::StopServerModule();
     EXPECT_EQ(g_counted.load(), kThreads * kCalls) << "shutdown calls lost while linking";
 }
