@@ -50,6 +50,10 @@ void Attend(DWORD thread, const char* readyFile, const std::atomic<bool>& done) 
     if (dialog == nullptr) {
         return;
     }
+    // The desktop program that started this one keeps the foreground, so the dialog stands
+    // with an inactive caption: bring it forward, and have its frame drawn as the active one.
+    SetForegroundWindow(dialog);
+    SendMessageA(dialog, WM_NCACTIVATE, TRUE, 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     if (std::FILE* file = std::fopen(readyFile, "w")) {
         std::fclose(file);
