@@ -1,5 +1,6 @@
 // The command object's dispatch service against Wine's type-library runtime: without the
 // registered library every lookup fails with the load's error, and each call tries again.
+#include "framework/worker_thread.h"
 #include "guids.h"
 #include "host/commands.h"
 #include "host/debugger_events.h"
@@ -11,7 +12,6 @@
 #include <wrl/client.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -111,7 +111,7 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         // more clean-up (the cleared one's call stays listed, as Clear was called directly).
         eolwise::TypeInfoHolder::Clear(reinterpret_cast<ULONG_PTR>(&eolwise::Commands::TypeInfo()));
         const int cleanUps = ClearsRegisteredFor(eolwise::Commands::TypeInfo());
-        std::vector<std::thread> callers;
+        std::vector<framework::WorkerThread> callers;
         std::vector<HRESULT> results(8, E_FAIL);
         std::vector<DISPID> members(8, 0);
         for (std::size_t i = 0; i < results.size(); ++i) {
@@ -123,8 +123,8 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
                 CoUninitialize();
             });
         }
-        for (std::thread& caller : callers) {
-            caller.join();
+        for (framework::WorkerThread& caller : callers) {
+            caller.Join();
         }
         for (std::size_t i = 0; i < results.size(); ++i) {
             EXPECT_EQ(S_OK, results[i]) << "caller " << i;

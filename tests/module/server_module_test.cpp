@@ -7,6 +7,7 @@
 #include "guids.h"
 
 #include "framework/owners.h"
+#include "framework/worker_thread.h"
 
 #include "run_together.h"
 
@@ -86,7 +87,7 @@ TEST(ServerModuleTest, RequestsQueuedOnTheClassObjectLockGetTheOneObject) {
     constexpr int kThreads = 8;
     std::vector<IClassFactory*> got(kThreads, nullptr);
     std::vector<HRESULT> results(kThreads, E_FAIL);
-    std::vector<std::thread> workers;
+    std::vector<framework::WorkerThread> workers;
     {
         const eolwise::ClassObjectLockScope lock;
         std::atomic<int> started{0};
@@ -103,8 +104,8 @@ TEST(ServerModuleTest, RequestsQueuedOnTheClassObjectLockGetTheOneObject) {
         // Time for every started request to pass the test outside the lock and wait on it.
         Sleep(200);
     }
-    for (std::thread& worker : workers) {
-        worker.join();
+    for (framework::WorkerThread& worker : workers) {
+        worker.Join();
     }
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(results[i], S_OK) << "thread " << i << ": got 0x" << std::hex << results[i];

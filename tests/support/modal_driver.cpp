@@ -1,5 +1,7 @@
 #include "modal_driver.h"
 
+#include "framework/worker_thread.h"
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -59,7 +61,7 @@ ModalDriver::~ModalDriver() {
 
 void ModalDriver::Run(const std::function<void()>& showModal, const std::function<void()>& script) {
     std::atomic<bool> done{false};
-    std::thread watcher([&] {
+    framework::WorkerThread watcher([&] {
         script();
         // Whatever the script left open is cancelled, innermost first, until the run returns.
         const auto end = std::chrono::steady_clock::now() + kDeadline;
@@ -70,7 +72,7 @@ void ModalDriver::Run(const std::function<void()>& showModal, const std::functio
     });
     showModal();
     done = true;
-    watcher.join();
+    watcher.Join();
 }
 
 HWND ModalDriver::WaitForDialog(const char* caption, HWND except) const {

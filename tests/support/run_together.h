@@ -2,6 +2,8 @@
 
 // Races: body(i) on each of threads threads, all released at once, joined before returning.
 
+#include "framework/worker_thread.h"
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -9,7 +11,7 @@
 
 inline void RunTogether(int threads, const std::function<void(int)>& body) {
     std::atomic<bool> go{false};
-    std::vector<std::thread> workers;
+    std::vector<framework::WorkerThread> workers;
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&, i] {
             while (!go.load()) {
@@ -19,7 +21,7 @@ inline void RunTogether(int threads, const std::function<void(int)>& body) {
         });
     }
     go.store(true);
-    for (std::thread& worker : workers) {
-        worker.join();
+    for (framework::WorkerThread& worker : workers) {
+        worker.Join();
     }
 }

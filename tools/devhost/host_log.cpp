@@ -7,16 +7,30 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 namespace devhost {
 
 namespace {
 
-std::mutex& LogMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// The window watcher reports from its own thread. The section lives as long as the process.
+struct LogSection {
+    LogSection() { InitializeCriticalSection(&section); }
+    CRITICAL_SECTION section;
+};
+
+class LogLock {
+public:
+    LogLock() { EnterCriticalSection(&Section()); }
+    ~LogLock() { LeaveCriticalSection(&Section()); }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+private:
+    static CRITICAL_SECTION& Section() {
+        static LogSection log;
+        return log.section;
+    }
+};
 
 std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
@@ -33,7 +47,7 @@ void Report(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(line, sizeof(line), format, arguments);
     va_end(arguments);
-    const std::lock_guard<std::mutex> lock(LogMutex());
+    const LogLock lock;
     Lines().emplace_back(line);
     if (g_echo) {
         std::printf("%s\n", line);
@@ -42,12 +56,12 @@ void Report(const char* format, ...) {
 }
 
 std::vector<std::string> ReportedLines() {
-    const std::lock_guard<std::mutex> lock(LogMutex());
+    const LogLock lock;
     return Lines();
 }
 
 void ClearReported() {
-    const std::lock_guard<std::mutex> lock(LogMutex());
+    const LogLock lock;
     Lines().clear();
 }
 

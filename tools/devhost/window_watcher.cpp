@@ -55,7 +55,7 @@ WindowWatcher::WindowWatcher(int click) : click_(click), thread_([this] { Run();
 
 WindowWatcher::~WindowWatcher() {
     stop_ = true;
-    thread_.join();
+    thread_.Join();
 }
 
 void WindowWatcher::Run() {

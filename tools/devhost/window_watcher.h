@@ -4,11 +4,12 @@
 // message boxes are read into the report and closed with OK; the options dialog gets the
 // asked-for button clicked and is then left with Escape; an About box is cancelled.
 
+#include "framework/worker_thread.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <set>
-#include <thread>
 
 namespace devhost {
 
@@ -28,7 +29,7 @@ private:
     // Options dialogs answered and waiting for their Escape; only the watcher thread uses it.
     std::set<HWND> leaving_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    framework::WorkerThread thread_;
 };
 
 } // namespace devhost

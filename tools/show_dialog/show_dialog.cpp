@@ -5,6 +5,7 @@
 // Once the dialog stands painted, ready-file is created; the dialog closes when the file is
 // deleted again, or after a minute at the latest.
 
+#include "framework/worker_thread.h"
 #include "settings/mode_setting.h"
 #include "ui/about_dialog.h"
 #include "ui/options_dialog.h"
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::atomic<bool> done{false};
-    std::thread attendant(Attend, GetCurrentThreadId(), argv[2], std::cref(done));
+    const DWORD thread = GetCurrentThreadId();
+    framework::WorkerThread attendant([&] { Attend(thread, argv[2], done); });
     if (which == "options") {
         eolwise::CurrentMode = eolwise::LineEndingMode::Unix;
         eolwise::OptionsDialog dialog(nullptr);
@@ -83,6 +85,6 @@ int main(int argc, char** argv) {
         dialog.DoModal();
     }
     done = true;
-    attendant.join();
+    attendant.Join();
     return 0;
 }
