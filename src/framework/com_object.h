@@ -52,6 +52,12 @@ HRESULT QueryFromTable(Object* object, const InterfaceEntry<Object>* table, REFI
     return E_NOINTERFACE;
 }
 
+// For objects that hold no module lock: the stand-in host's and the tests' fakes.
+struct NoLifetimeLock {
+    static void Lock() {}
+    static void Unlock() {}
+};
+
 // Derived lists what it answers in `static const InterfaceEntry<Derived> kInterfaces[]`.
 // Lifetime::Lock() runs at construction and Lifetime::Unlock() at destruction. A new object
 // starts at 0 references: its creator takes the first at once (NewObject).

@@ -1,6 +1,7 @@
 #include "convert/save_rewrite.h"
 
-#include "fake_host.h"
+#include "fake_application.h"
+#include "fake_document.h"
 #include "rewrite_fixture.h"
 
 #include <regex>
@@ -10,10 +11,14 @@ namespace {
 using eolwise::CurrentMode;
 using eolwise::LineEndingMode;
 using eolwise::RewriteSavedDocument;
+using fakes::FakeApplication;
+using fakes::FakeDocument;
+using framework::ComPtr;
+using framework::NewObject;
 
 class SaveRewriteTest : public RewriteFixture {
 protected:
-    FakeApplication application_;
+    const ComPtr<FakeApplication> application_ = NewObject<FakeApplication>();
 };
 
 TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
@@ -31,30 +36,30 @@ TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
     for (const auto& row : rows) {
         const int mode = static_cast<int>(row.mode);
         const std::string path = Document("mode.txt", row.input);
-        FakeDocument document(path);
+        const auto document = NewObject<FakeDocument>(path);
         CurrentMode = row.mode;
-        RewriteSavedDocument(&application_, &document);
+        RewriteSavedDocument(application_.Get(), document.Get());
         EXPECT_EQ(ReadWholeFile(path), row.expected) << "mode " << mode;
         EXPECT_EQ(LastWriteTime(path) != AsNumber(LongAgo()), row.rewritten)
             << "mode " << mode << ": the file was " << (row.rewritten ? "not " : "")
             << "written anew";
-        EXPECT_EQ(document.calls().fullName, row.rewritten ? 1 : 0) << "mode " << mode;
-        EXPECT_EQ(document.references(), 1u) << "mode " << mode;
+        EXPECT_EQ(document->calls()[fakes::kFullName], row.rewritten ? 1 : 0) << "mode " << mode;
+        EXPECT_EQ(References(document.Get()), 1u) << "mode " << mode;
         EXPECT_TRUE(messages_.boxes().empty()) << "mode " << mode << ": " << MessageTexts();
     }
 }
 
 TEST_F(SaveRewriteTest, DefaultAsksTheHostForNothing) {
     const std::string path = Document("a.txt", "a\nb");
-    FakeDocument saved(path);
-    FakeDocument active(path);
-    application_.SetActive(&active);
+    const auto saved = NewObject<FakeDocument>(path);
+    const auto active = NewObject<FakeDocument>(path);
+    application_->SetActiveDocument(active.Get());
     CurrentMode = LineEndingMode::Default;
-    RewriteSavedDocument(&application_, &saved);
-    RewriteSavedDocument(&application_, nullptr);
-    EXPECT_EQ(application_.calls().all, 0);
-    EXPECT_EQ(saved.calls().all, 0);
-    EXPECT_EQ(active.calls().all, 0);
+    RewriteSavedDocument(application_.Get(), saved.Get());
+    RewriteSavedDocument(application_.Get(), nullptr);
+    EXPECT_EQ(application_->calls().all(), 0);
+    EXPECT_EQ(saved->calls().all(), 0);
+    EXPECT_EQ(active->calls().all(), 0);
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
@@ -62,8 +67,8 @@ TEST_F(SaveRewriteTest, DefaultAsksTheHostForNothing) {
 // rewritten once, and the active document, which may hold unsaved edits, is left alone.
 TEST_F(SaveRewriteTest, RewritesEachSavedDocumentOnceNotTheActiveOne) {
     const std::string activePath = Document("active.txt", "x\r\ny");
-    FakeDocument active(activePath);
-    application_.SetActive(&active);
+    const auto active = NewObject<FakeDocument>(activePath);
+    application_->SetActiveDocument(active.Get());
     CurrentMode = LineEndingMode::Unix;
     // The rule drops one CR before each LF, so a second pass would show as a missing CR.
     const std::string saved = "a\r\r\nb";
@@ -72,46 +77,46 @@ TEST_F(SaveRewriteTest, RewritesEachSavedDocumentOnceNotTheActiveOne) {
         paths.push_back(Document(name, saved));
     }
     for (const std::string& path : paths) {
-        FakeDocument document(path);
-        RewriteSavedDocument(&application_, &document);
-        EXPECT_EQ(document.calls().fullName, 1) << path;
-        EXPECT_EQ(document.references(), 1u) << path;
+        const auto document = NewObject<FakeDocument>(path);
+        RewriteSavedDocument(application_.Get(), document.Get());
+        EXPECT_EQ(document->calls()[fakes::kFullName], 1) << path;
+        EXPECT_EQ(References(document.Get()), 1u) << path;
     }
     for (const std::string& path : paths) {
         EXPECT_EQ(ReadWholeFile(path), "a\r\nb") << path << " not rewritten exactly once";
     }
     EXPECT_EQ(ReadWholeFile(activePath), "x\r\ny");
     EXPECT_EQ(LastWriteTime(activePath), AsNumber(LongAgo()));
-    EXPECT_EQ(application_.calls().activeDocument, 0);
-    EXPECT_EQ(active.calls().all, 0);
+    EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 0);
+    EXPECT_EQ(active->calls().all(), 0);
 }
 
 TEST_F(SaveRewriteTest, WithoutASavedDocumentTheActiveOneIsRewritten) {
     const std::string path = Document("active.txt", "a\nb");
-    FakeDocument active(path);
-    application_.SetActive(&active);
+    const auto active = NewObject<FakeDocument>(path);
+    application_->SetActiveDocument(active.Get());
     CurrentMode = LineEndingMode::Windows;
-    RewriteSavedDocument(&application_, nullptr);
+    RewriteSavedDocument(application_.Get(), nullptr);
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
-    EXPECT_EQ(application_.calls().activeDocument, 1);
-    EXPECT_EQ(active.references(), 1u) << "the active document was not released once";
-    EXPECT_EQ(application_.references(), 1u);
+    EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 1);
+    EXPECT_EQ(References(active.Get()), 1u) << "the active document was not released once";
+    EXPECT_EQ(References(application_.Get()), 1u);
 }
 
 TEST_F(SaveRewriteTest, NothingHappensWithoutADocumentOrItsName) {
     const std::string path = Document("a.txt", "a\nb");
     CurrentMode = LineEndingMode::Windows;
-    RewriteSavedDocument(&application_, nullptr);
-    EXPECT_EQ(application_.calls().activeDocument, 1);
+    RewriteSavedDocument(application_.Get(), nullptr);
+    EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 1);
     RewriteSavedDocument(nullptr, nullptr);
 
-    FakeDocument failing(path, E_FAIL);
-    RewriteSavedDocument(&application_, &failing);
-    FakeDocument nameless(path, S_OK, true);
-    RewriteSavedDocument(&application_, &nameless);
-    EXPECT_EQ(failing.calls().fullName, 1);
-    EXPECT_EQ(nameless.calls().fullName, 1);
-    EXPECT_EQ(failing.references(), 1u);
+    const auto failing = NewObject<FakeDocument>(path, E_FAIL);
+    RewriteSavedDocument(application_.Get(), failing.Get());
+    const auto nameless = NewObject<FakeDocument>(path, S_OK, true);
+    RewriteSavedDocument(application_.Get(), nameless.Get());
+    EXPECT_EQ(failing->calls()[fakes::kFullName], 1);
+    EXPECT_EQ(nameless->calls()[fakes::kFullName], 1);
+    EXPECT_EQ(References(failing.Get()), 1u);
     EXPECT_EQ(ReadWholeFile(path), "a\nb");
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -131,9 +136,9 @@ TEST_F(SaveRewriteTest, NameOutsideTheCodePageIsNotNarrowedToAnotherFile) {
         DWORD written = 0;
         WriteFile(file, "x\ny", 3, &written, nullptr);
         CloseHandle(file);
-        FakeDocument document(wide);
+        const auto document = NewObject<FakeDocument>(wide);
         CurrentMode = LineEndingMode::Windows;
-        RewriteSavedDocument(&application_, &document);
+        RewriteSavedDocument(application_.Get(), document.Get());
         ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
         EXPECT_NE(messages_.boxes()[0].text.find("code page"), std::string::npos) << MessageTexts();
         EXPECT_EQ(ReadWholeFile(neighbour), "a\nb");
@@ -159,9 +164,9 @@ TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
         SetLastError(0);
         EXPECT_FALSE(CopyFileA(path.c_str(), probe.c_str(), FALSE));
         const DWORD expected = GetLastError();
-        FakeDocument document(path);
+        const auto document = NewObject<FakeDocument>(path);
         CurrentMode = LineEndingMode::Unix;
-        RewriteSavedDocument(&application_, &document);
+        RewriteSavedDocument(application_.Get(), document.Get());
         ASSERT_EQ(messages_.boxes().size(), 1u) << "path '" << path << "': " << MessageTexts();
         const RecordedMessageBox& box = messages_.boxes()[0];
         std::smatch match;

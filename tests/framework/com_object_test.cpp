@@ -4,6 +4,7 @@
 
 #include "framework/com_object.h"
 
+#include "fake_object.h"
 #include "run_together.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,6 @@ const framework::InterfaceEntry<Sample> Sample::kInterfaces[] = {
     framework::Answer<IOleWindow, Sample>(IID_IOleWindow),
     {},
 };
-
-template <typename T> ULONG References(T* object) {
-    object->AddRef();
-    return object->Release();
-}
 
 class ComObjectTest : public ::testing::Test {
 protected:

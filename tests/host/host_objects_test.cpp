@@ -23,11 +23,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-template <typename T> ULONG References(T* object) {
-    object->AddRef();
-    return object->Release();
-}
-
 bool Logged(const std::string& prefix) {
     const auto lines = devhost::ReportedLines();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -47,7 +42,7 @@ protected:
         devhost::SetEcho(false);
         devhost::ClearReported();
         locks_ = eolwise::LockCount();
-        application_ = devhost::MakeHostObject<devhost::HostApplication>(options_);
+        application_ = framework::NewObject<devhost::HostApplication>(options_);
         ASSERT_EQ(S_OK, eolwise::CreateDSAddIn(__uuidof(eolwise::IDSAddIn), &addIn_));
     }
 

@@ -199,7 +199,7 @@ void Save(HostApplication& application, HostDocument* document) {
 void FireOtherEvents(HostApplication& application) {
     using eolwise::IApplicationEvents;
     auto& events = application.events();
-    const ComPtr<HostDocument> document = devhost::MakeHostObject<HostDocument>(L"C:\\unsaved.txt");
+    const ComPtr<HostDocument> document = framework::NewObject<HostDocument>(L"C:\\unsaved.txt");
     IDispatch* const item = document.Get();
     FireEach<IApplicationEvents>(events, "BeforeBuildStart",
                                  [](IApplicationEvents* s) { return s->BeforeBuildStart(); });
@@ -234,7 +234,7 @@ void FireOtherEvents(HostApplication& application) {
 // The host runs a command by the method name it was given, on the object it was given.
 void RunCommand(HostApplication& application) {
     IDispatch* const commands = application.commandObject();
-    if (commands == nullptr || application.methodName().empty()) {
+    if (commands == nullptr || application.methodName()[0] == L'\0') {
         Report("command: no command object");
         return;
     }
@@ -262,7 +262,7 @@ HostDocument* DocumentFor(std::vector<ComPtr<HostDocument>>& documents, const st
             return document.Get();
         }
     }
-    const ComPtr<HostDocument> document = devhost::MakeHostObject<HostDocument>(path);
+    const ComPtr<HostDocument> document = framework::NewObject<HostDocument>(path);
     documents.push_back(document);
     return document.Get();
 }
@@ -319,7 +319,7 @@ int Run(const Settings& settings) {
     if (!settings.interactive) {
         watcher.reset(new devhost::WindowWatcher(settings.dialogClick));
     }
-    ComPtr<HostApplication> application = devhost::MakeHostObject<HostApplication>(settings.host);
+    ComPtr<HostApplication> application = framework::NewObject<HostApplication>(settings.host);
     std::vector<ComPtr<HostDocument>> documents;
 
     VARIANT_BOOL connected = 0x5555;

@@ -11,18 +11,11 @@ HostConnectionPoint::HostConnectionPoint(IConnectionPointContainer* container, R
     : container_(container), events_(events), name_(GuidName(events)), nextCookie_(firstCookie),
       refuseAdvise_(refuseAdvise) {}
 
-HRESULT HostConnectionPoint::QueryInterface(REFIID iid, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-        *out = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
+const framework::InterfaceEntry<HostConnectionPoint> HostConnectionPoint::kInterfaces[] = {
+    framework::Answer<IConnectionPoint, HostConnectionPoint>(IID_IUnknown),
+    framework::Answer<IConnectionPoint, HostConnectionPoint>(IID_IConnectionPoint),
+    {},
+};
 
 HRESULT HostConnectionPoint::GetConnectionInterface(IID* iid) {
     if (iid == nullptr) {
@@ -50,7 +43,7 @@ HRESULT HostConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
         Report("call: Advise(%s) -> CONNECT_E_CANNOTCONNECT", name_.c_str());
         return CONNECT_E_CANNOTCONNECT;
     }
-    Microsoft::WRL::ComPtr<IUnknown> events;
+    framework::ComPtr<IUnknown> events;
     if (FAILED(sink->QueryInterface(events_, reinterpret_cast<void**>(events.GetAddressOf())))) {
         Report("call: Advise(%s) -> CONNECT_E_CANNOTCONNECT (sink lacks it)", name_.c_str());
         return CONNECT_E_CANNOTCONNECT;

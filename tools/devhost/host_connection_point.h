@@ -2,10 +2,9 @@
 
 // One event source of the host: sinks advised to it receive its events until unadvised.
 
-#include "ref_counted.h"
+#include "framework/com_object.h"
 
 #include <ocidl.h>
-#include <wrl/client.h>
 
 #include <string>
 #include <utility>
@@ -13,15 +12,16 @@
 
 namespace devhost {
 
-class HostConnectionPoint final : public IConnectionPoint, public RefCounted {
+class HostConnectionPoint final
+    : public framework::ComObject<HostConnectionPoint, framework::NoLifetimeLock,
+                                  IConnectionPoint> {
 public:
+    static const framework::InterfaceEntry<HostConnectionPoint> kInterfaces[];
+
     // Cookies of this point count up from firstCookie; the container is not referenced, it
     // owns the point.
     HostConnectionPoint(IConnectionPointContainer* container, REFIID events, DWORD firstCookie,
                         bool refuseAdvise);
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    DEVHOST_REFERENCES
 
     HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
     HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** out) override;
@@ -30,8 +30,8 @@ public:
     HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) override;
 
     // The sinks now advised, as the events interface they were asked for.
-    template <typename Events> std::vector<Microsoft::WRL::ComPtr<Events>> Sinks() const {
-        std::vector<Microsoft::WRL::ComPtr<Events>> sinks;
+    template <typename Events> std::vector<framework::ComPtr<Events>> Sinks() const {
+        std::vector<framework::ComPtr<Events>> sinks;
         for (const auto& entry : sinks_) {
             sinks.emplace_back(static_cast<Events*>(entry.second.Get()));
         }
@@ -47,7 +47,7 @@ private:
     std::string name_;
     DWORD nextCookie_;
     bool refuseAdvise_;
-    std::vector<std::pair<DWORD, Microsoft::WRL::ComPtr<IUnknown>>> sinks_;
+    std::vector<std::pair<DWORD, framework::ComPtr<IUnknown>>> sinks_;
 };
 
 } // namespace devhost

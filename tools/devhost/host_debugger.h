@@ -3,32 +3,24 @@
 // The host's debugger object: only its connection point for the debugger events matters.
 
 #include "host_connection_point.h"
-#include "ref_counted.h"
-#include "untyped_dispatch.h"
 
-#include <oaidl.h>
-#include <ocidl.h>
-#include <wrl/client.h>
+#include "fake_object.h"
+#include "one_point_container.h"
 
 namespace devhost {
 
-class HostDebugger final : public IDispatch, public IConnectionPointContainer, public RefCounted {
+class HostDebugger final
+    : public framework::ComObject<HostDebugger, framework::NoLifetimeLock,
+                                  UntypedDispatch<IDispatch>, OnePointContainer> {
 public:
+    static const framework::InterfaceEntry<HostDebugger> kInterfaces[];
+
     explicit HostDebugger(bool refuseAdvise);
-    ~HostDebugger() override;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    DEVHOST_REFERENCES
-
-    DEVHOST_UNTYPED_DISPATCH
-
-    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
-    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
-
-    HostConnectionPoint& events() { return *events_; }
+    HostConnectionPoint& events() { return *events_.Get(); }
 
 private:
-    HostConnectionPoint* events_;
+    framework::ComPtr<HostConnectionPoint> events_;
 };
 
 } // namespace devhost

@@ -1,32 +1,17 @@
 #pragma once
 
-// A document open in the stand-in host; its FullName is the file's path.
+// A document open in the stand-in host: the tests' fake document, reporting its calls.
 
-#include "ref_counted.h"
-#include "untyped_dispatch.h"
-
-#include "host/devstudio.h"
-
-#include <string>
+#include "fake_document.h"
 
 namespace devhost {
 
-class HostDocument final : public eolwise::IGenericDocument, public RefCounted {
+class HostDocument final : public fakes::FakeDocument {
 public:
-    explicit HostDocument(std::wstring path) : path_(std::move(path)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-    DEVHOST_REFERENCES
-
-    DEVHOST_UNTYPED_DISPATCH
+    using FakeDocument::FakeDocument;
 
     HRESULT STDMETHODCALLTYPE Reserved7() override;
     HRESULT STDMETHODCALLTYPE get_FullName(BSTR* fullName) override;
-
-    const std::wstring& path() const { return path_; }
-
-private:
-    std::wstring path_;
 };
 
 } // namespace devhost
