@@ -12,6 +12,31 @@ namespace eolwise {
 
 using framework::ComPtr;
 
+namespace {
+
+// The locale the library is registered under.
+constexpr LCID kLibraryLocale =
+    MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+
+// The registered library, first under the caller's locale; a caller in any other (a German host,
+// LOCALE_USER_DEFAULT) finds it under the library's own or a neutral one. A library found under
+// none gives the error of the caller's locale.
+HRESULT LoadRegisteredLibrary(LCID locale, ITypeLib** library) {
+    const HRESULT asked = LoadRegTypeLib(LIBID_Eolwise, 1, 0, locale, library);
+    if (SUCCEEDED(asked)) {
+        return asked;
+    }
+    for (const LCID fallback : {kLibraryLocale, static_cast<LCID>(LANG_NEUTRAL)}) {
+        if (fallback != locale &&
+            SUCCEEDED(LoadRegTypeLib(LIBID_Eolwise, 1, 0, fallback, library))) {
+            return S_OK;
+        }
+    }
+    return asked;
+}
+
+} // namespace
+
 HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** typeInfo) {
     RETURN_HR_IF(E_POINTER, typeInfo == nullptr);
     *typeInfo = nullptr;
@@ -67,7 +92,7 @@ HRESULT TypeInfoHolder::Load(LCID locale) {
 
 HRESULT TypeInfoHolder::LoadLocked(LCID locale) {
     ComPtr<ITypeLib> library;
-    RETURN_IF_FAILED(LoadRegTypeLib(LIBID_Eolwise, 1, 0, locale, &library));
+    RETURN_IF_FAILED(LoadRegisteredLibrary(locale, &library));
     ComPtr<ITypeInfo> typeInfo;
     RETURN_IF_FAILED(library->GetTypeInfoOfGuid(*iid_, &typeInfo));
     ComPtr<ITypeInfo2> typeInfo2;

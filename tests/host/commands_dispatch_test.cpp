@@ -1,5 +1,7 @@
 // The command object's dispatch service against Wine's type-library runtime: without the
-// registered library every lookup fails with the load's error, and each call tries again.
+// registered library every lookup fails with the load's error, and each call tries again; with
+// it, the command is found whatever locale the first call carries.
+#include "framework/owners.h"
 #include "framework/worker_thread.h"
 #include "guids.h"
 #include "host/commands.h"
@@ -11,6 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,73 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
                                                           &none, nullptr, nullptr, nullptr));
     }
     CoUninitialize();
+}
+
+// The first call of a process decides the load, so each locale gets a process of its own: this
+// program again, running FirstCallLocale.Child alone with the locale in its environment.
+constexpr char kLocaleVariable[] = "EOLWISE_FIRST_CALL_LOCALE";
+constexpr DWORD kChildTimeoutMs = 60000;
+
+TEST(FirstCallLocale, Child) {
+    char text[16] = {};
+    if (GetEnvironmentVariableA(kLocaleVariable, text, sizeof(text)) == 0) {
+        GTEST_SKIP() << "runs only as a child of FirstCallLocale.FindsTheCommandInEveryLocale";
+    }
+    const LCID locale = std::strtoul(text, nullptr, 0);
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    {
+        const ComPtr<eolwise::Commands> commands = eolwise::NewHostObject<eolwise::Commands>();
+        ASSERT_NE(nullptr, commands);
+        OLECHAR name[] = L"EolwiseCommandMethod";
+        LPOLESTR names[] = {name};
+        DISPID member = 0;
+        const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, locale, &member);
+        EXPECT_EQ(S_OK, found) << "locale " << text << ": got 0x" << std::hex << found;
+        EXPECT_EQ(1, member) << "locale " << text;
+    }
+    CoUninitialize();
+}
+
+DWORD RunChild(LCID locale) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=FirstCallLocale.Child";
+    char text[16] = {};
+    std::snprintf(text, sizeof(text), "0x%lx", static_cast<unsigned long>(locale));
+    SetEnvironmentVariableA(kLocaleVariable, text);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started = {};
+    const BOOL made = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &startup, &started);
+    SetEnvironmentVariableA(kLocaleVariable, nullptr);
+    if (!made) {
+        return GetLastError();
+    }
+    const framework::UniqueFileHandle process(started.hProcess);
+    const framework::UniqueFileHandle thread(started.hThread);
+    if (WaitForSingleObject(process.get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), WAIT_TIMEOUT);
+    }
+    DWORD code = WAIT_TIMEOUT;
+    GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+// The library is registered under its own locale alone: a German or Japanese host, or one that
+// passes a neutral or default locale, finds it there.
+TEST(FirstCallLocale, FindsTheCommandInEveryLocale) {
+    RegisterFromModule();
+    for (const LCID locale : {0x407ul, 0x411ul, 0ul, 0x400ul, 0x800ul}) {
+        ComPtr<ITypeLib> library;
+        EXPECT_TRUE(FAILED(LoadRegTypeLib(eolwise::LIBID_Eolwise, 1, 0, locale, &library)))
+            << "locale 0x" << std::hex << locale << " finds the library without a fallback";
+        EXPECT_EQ(0u, RunChild(locale)) << "first call with locale 0x" << std::hex << locale;
+    }
 }
 
 // The sinks' interfaces live in the host's libraries, so their loads fail for good here.
