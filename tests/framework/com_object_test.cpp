@@ -7,6 +7,8 @@
 #include "fake_object.h"
 #include "run_together.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <oleidl.h>
@@ -56,7 +58,7 @@ TEST_F(ComObjectTest, CreatorHoldsTheOnlyReferenceAndTheLastReleaseDestroys) {
     EXPECT_EQ(1u, References(sample.Get())) << "a new object starts at 0, its creator takes one";
     EXPECT_EQ(1, g_locks) << "one lock for the object's life";
     ComPtr<IOleWindow> window;
-    ASSERT_EQ(S_OK, sample.As(&window));
+    ASSERT_HR(S_OK, sample.As(&window));
     EXPECT_EQ(2u, References(sample.Get()));
     sample.Reset();
     EXPECT_EQ(0, g_destroyed) << "destroyed while a reference remained";
@@ -81,7 +83,7 @@ TEST_F(ComObjectTest, QueryInterfaceAnswersTheTableAndNothingElse) {
     for (const auto& row : rows) {
         void* out = reinterpret_cast<void*>(1);
         const HRESULT hr = sample->QueryInterface(*row.iid, &out);
-        EXPECT_EQ(row.expected != nullptr ? S_OK : E_NOINTERFACE, hr);
+        EXPECT_HR(row.expected != nullptr ? S_OK : E_NOINTERFACE, hr);
         EXPECT_EQ(static_cast<void*>(row.expected), out);
         EXPECT_EQ(row.expected != nullptr ? 2u : 1u, References(sample.Get()))
             << "an answer takes one reference, a refusal none";
@@ -89,7 +91,7 @@ TEST_F(ComObjectTest, QueryInterfaceAnswersTheTableAndNothingElse) {
             row.expected->Release();
         }
     }
-    EXPECT_EQ(E_POINTER, sample->QueryInterface(IID_IUnknown, nullptr));
+    EXPECT_HR(E_POINTER, sample->QueryInterface(IID_IUnknown, nullptr));
     EXPECT_EQ(1u, References(sample.Get()));
 }
 

@@ -9,6 +9,8 @@
 #include "host/host_allocation.h"
 #include "module/server_module_record.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 #include <oleauto.h>
 #include <wrl/client.h>
@@ -55,11 +57,11 @@ int ClearsRegisteredFor(eolwise::TypeInfoHolder& holder) {
 void RegisterFromModule() {
     ComPtr<ITypeLib> library;
     const std::wstring path = WindowsPath(EOLWISE_DLL);
-    ASSERT_EQ(S_OK, LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &library));
+    ASSERT_HR(S_OK, LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, &library));
 }
 
 TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
-    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    ASSERT_HR(S_OK, CoInitialize(nullptr));
     ASSERT_NO_FATAL_FAILURE(Unregister());
     {
         const ComPtr<eolwise::Commands> commands = eolwise::NewHostObject<eolwise::Commands>();
@@ -70,23 +72,23 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         DISPPARAMS none = {nullptr, nullptr, 0, 0};
         for (int attempt = 0; attempt < 2; ++attempt) {
             const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member);
-            ASSERT_TRUE(FAILED(found)) << "attempt " << attempt << ": got 0x" << std::hex << found;
+            ASSERT_TRUE(FAILED(found)) << "attempt " << attempt << ": got " << HResultText(found);
             const HRESULT ran = commands->Invoke(1, IID_NULL, kEnglish, DISPATCH_METHOD, &none,
                                                  nullptr, nullptr, nullptr);
-            EXPECT_TRUE(FAILED(ran)) << "attempt " << attempt << ": got 0x" << std::hex << ran;
+            EXPECT_TRUE(FAILED(ran)) << "attempt " << attempt << ": got " << HResultText(ran);
             ITypeInfo* typeInfo = reinterpret_cast<ITypeInfo*>(1);
-            EXPECT_EQ(found, commands->GetTypeInfo(0, kEnglish, &typeInfo));
+            EXPECT_HR(found, commands->GetTypeInfo(0, kEnglish, &typeInfo));
             EXPECT_EQ(nullptr, typeInfo);
         }
         EXPECT_EQ(0, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
             << "a failed load registered a clean-up";
 
         RegisterFromModule();
-        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member))
+        EXPECT_HR(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member))
             << "the load was not tried again";
         EXPECT_EQ(1, member);
         member = 0;
-        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
+        EXPECT_HR(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
         EXPECT_EQ(1, member) << "the name cache gave another id";
         EXPECT_EQ(1, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
             << "one clean-up for the holder";
@@ -94,20 +96,20 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
         for (const wchar_t* other : {L"NoSuchMethod", L"EolwiseCommandMethoX"}) {
             std::wstring text = other;
             LPOLESTR unknownNames[] = {&text[0]};
-            EXPECT_EQ(DISP_E_UNKNOWNNAME,
+            EXPECT_HR(DISP_E_UNKNOWNNAME,
                       commands->GetIDsOfNames(IID_NULL, unknownNames, 1, kEnglish, &member))
                 << "name " << std::string(text.begin(), text.end());
         }
         ITypeInfo* typeInfo = nullptr;
-        ASSERT_EQ(S_OK, commands->GetTypeInfo(0, kEnglish, &typeInfo));
+        ASSERT_HR(S_OK, commands->GetTypeInfo(0, kEnglish, &typeInfo));
         ComPtr<ITypeInfo2> typeInfo2;
-        EXPECT_EQ(S_OK, typeInfo->QueryInterface(IID_PPV_ARGS(&typeInfo2)));
+        EXPECT_HR(S_OK, typeInfo->QueryInterface(IID_PPV_ARGS(&typeInfo2)));
         typeInfo->Release();
 
         // The module's stop clears the holder; a later load starts over.
         eolwise::TypeInfoHolder::Clear(reinterpret_cast<ULONG_PTR>(&eolwise::Commands::TypeInfo()));
         member = 0;
-        EXPECT_EQ(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
+        EXPECT_HR(S_OK, commands->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member));
         EXPECT_EQ(1, member);
 
         // Racing first loads: every caller gets the one type information, and the holder one
@@ -130,12 +132,12 @@ TEST(CommandsDispatch, UnregisteredLibraryFailsEveryCallAndIsRetried) {
             caller.Join();
         }
         for (std::size_t i = 0; i < results.size(); ++i) {
-            EXPECT_EQ(S_OK, results[i]) << "caller " << i;
+            EXPECT_HR(S_OK, results[i]) << "caller " << i;
             EXPECT_EQ(1, members[i]) << "caller " << i;
         }
         EXPECT_EQ(cleanUps + 1, ClearsRegisteredFor(eolwise::Commands::TypeInfo()))
             << "racing first loads registered more than one clean-up";
-        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, kEnglish, DISPATCH_METHOD,
+        EXPECT_HR(DISP_E_MEMBERNOTFOUND, commands->Invoke(99, IID_NULL, kEnglish, DISPATCH_METHOD,
                                                           &none, nullptr, nullptr, nullptr));
     }
     CoUninitialize();
@@ -210,7 +212,7 @@ TEST(FirstCallLocale, FindsTheCommandInEveryLocale) {
 
 // The sinks' interfaces live in the host's libraries, so their loads fail for good here.
 TEST(CommandsDispatch, ALoadThatKeepsFailingRegistersNoCleanUp) {
-    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    ASSERT_HR(S_OK, CoInitialize(nullptr));
     RegisterFromModule();
     {
         const ComPtr<eolwise::DebuggerEvents> sink(new eolwise::DebuggerEvents());
@@ -219,7 +221,7 @@ TEST(CommandsDispatch, ALoadThatKeepsFailingRegistersNoCleanUp) {
         DISPID member = 0;
         for (int attempt = 0; attempt < 3; ++attempt) {
             const HRESULT found = sink->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member);
-            EXPECT_EQ(TYPE_E_ELEMENTNOTFOUND, found) << "attempt " << attempt;
+            EXPECT_HR(TYPE_E_ELEMENTNOTFOUND, found) << "attempt " << attempt;
         }
         const int cleanUps = ClearsRegisteredFor(eolwise::DebuggerEvents::TypeInfo());
         EXPECT_EQ(0, cleanUps) << "got " << cleanUps << " clean-ups, expected 0";

@@ -5,6 +5,8 @@
 
 #include "fake_application.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +48,7 @@ TEST(ConnectionAllocation, AnExhaustedHeapThrowsNothingIntoTheHost) {
     const framework::ComPtr<fakes::FakeApplication> application =
         framework::NewObject<fakes::FakeApplication>();
     framework::ComPtr<eolwise::IDSAddIn> addIn;
-    ASSERT_EQ(S_OK, eolwise::CreateDSAddIn(__uuidof(eolwise::IDSAddIn), &addIn));
+    ASSERT_HR(S_OK, eolwise::CreateDSAddIn(__uuidof(eolwise::IDSAddIn), &addIn));
     VARIANT_BOOL connected = 0x5555;
     HRESULT hr = E_UNEXPECTED;
     bool threw = false;
@@ -58,14 +60,14 @@ TEST(ConnectionAllocation, AnExhaustedHeapThrowsNothingIntoTheHost) {
     }
     g_heapExhausted = false;
     ASSERT_FALSE(threw) << "OnConnection let a C++ exception out";
-    EXPECT_EQ(S_OK, hr);
+    EXPECT_HR(S_OK, hr);
     EXPECT_EQ(VARIANT_TRUE, connected);
     EXPECT_EQ(1, application->calls()[fakes::kAddCommandBarButton]);
     EXPECT_EQ(std::wstring(L"EolwiseCommand\nEnable/disable Eolwise Command\nEnable/disable "
                            L"Eolwise Command\nEnable/disable Eolwise"),
               application->commandString());
     EXPECT_EQ(std::wstring(L"EolwiseCommandMethod"), application->methodName());
-    EXPECT_EQ(S_OK, addIn->OnDisconnection(VARIANT_TRUE));
+    EXPECT_HR(S_OK, addIn->OnDisconnection(VARIANT_TRUE));
     addIn.Reset();
     application->DropAll();
     EXPECT_EQ(1u, References(application.Get())) << "the add-in kept an application reference";

@@ -1,5 +1,7 @@
 #include "host/devstudio.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -107,7 +109,7 @@ TEST(DevStudioLayout, InterfaceIds) {
     };
     for (const IidCase& c : cases) {
         IID expected;
-        ASSERT_EQ(IIDFromString(c.expected, &expected), S_OK);
+        ASSERT_HR(IIDFromString(c.expected, &expected), S_OK);
         EXPECT_TRUE(IsEqualIID(c.got, expected))
             << c.name << ": got " << Text(c.got) << ", expected " << Text(expected);
     }

@@ -12,6 +12,8 @@
 #include "host_application.h"
 #include "host_log.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
@@ -43,7 +45,7 @@ protected:
         devhost::ClearReported();
         locks_ = eolwise::LockCount();
         application_ = framework::NewObject<devhost::HostApplication>(options_);
-        ASSERT_EQ(S_OK, eolwise::CreateDSAddIn(__uuidof(eolwise::IDSAddIn), &addIn_));
+        ASSERT_HR(S_OK, eolwise::CreateDSAddIn(__uuidof(eolwise::IDSAddIn), &addIn_));
     }
 
     void TearDown() override {
@@ -73,18 +75,18 @@ protected:
 
 TEST_F(HostObjects, AddInAnswersOnlyItsOwnInterfaces) {
     ComPtr<IUnknown> unknown;
-    ASSERT_EQ(S_OK, addIn_.As(&unknown));
+    ASSERT_HR(S_OK, addIn_.As(&unknown));
     EXPECT_EQ(static_cast<IUnknown*>(addIn_.Get()), unknown.Get());
     ComPtr<IDispatch> dispatch;
-    EXPECT_EQ(E_NOINTERFACE, addIn_.As(&dispatch));
+    EXPECT_HR(E_NOINTERFACE, addIn_.As(&dispatch));
     EXPECT_EQ(nullptr, dispatch.Get());
-    EXPECT_EQ(E_POINTER, addIn_->QueryInterface(IID_IUnknown, nullptr));
+    EXPECT_HR(E_POINTER, addIn_->QueryInterface(IID_IUnknown, nullptr));
 }
 
 TEST_F(HostObjects, CreatorRefusingAnInterfaceLeavesNoObject) {
     void* out = reinterpret_cast<void*>(1);
     const LONG before = eolwise::LockCount();
-    EXPECT_EQ(E_NOINTERFACE, eolwise::CreateDSAddIn(IID_IDispatch, &out));
+    EXPECT_HR(E_NOINTERFACE, eolwise::CreateDSAddIn(IID_IDispatch, &out));
     EXPECT_EQ(nullptr, out);
     EXPECT_EQ(before, eolwise::LockCount()) << "the refused object was not destroyed";
 }
@@ -92,7 +94,7 @@ TEST_F(HostObjects, CreatorRefusingAnInterfaceLeavesNoObject) {
 TEST_F(HostObjects, EveryObjectHoldsOneModuleLock) {
     EXPECT_EQ(locks_ + 1, eolwise::LockCount()) << "the add-in object alone";
     VARIANT_BOOL connected = 0;
-    ASSERT_EQ(S_OK, Connect(&connected));
+    ASSERT_HR(S_OK, Connect(&connected));
     EXPECT_EQ(locks_ + 4, eolwise::LockCount()) << "add-in, commands and two sinks";
     addIn_->OnDisconnection(VARIANT_TRUE);
     EXPECT_EQ(locks_ + 2, eolwise::LockCount()) << "the host still holds the commands object";
@@ -100,7 +102,7 @@ TEST_F(HostObjects, EveryObjectHoldsOneModuleLock) {
 
 TEST_F(HostObjects, DetachingClearsBothSinksAndReleaseDropsOnlyTheApplication) {
     VARIANT_BOOL connected = 0;
-    ASSERT_EQ(S_OK, Connect(&connected));
+    ASSERT_HR(S_OK, Connect(&connected));
     eolwise::Commands* commands = CommandsObject();
     ASSERT_NE(nullptr, commands);
     ASSERT_NE(nullptr, commands->applicationEvents());
@@ -120,37 +122,37 @@ TEST_F(HostObjects, DetachingClearsBothSinksAndReleaseDropsOnlyTheApplication) {
 
 TEST_F(HostObjects, CommandsAnswersItsDualInterface) {
     VARIANT_BOOL connected = 0;
-    ASSERT_EQ(S_OK, Connect(&connected));
+    ASSERT_HR(S_OK, Connect(&connected));
     IDispatch* const dispatch = application_->commandObject();
     for (const IID& iid : {IID_IUnknown, IID_IDispatch, eolwise::IID_ICommands}) {
         ComPtr<IUnknown> answer;
-        ASSERT_EQ(S_OK, dispatch->QueryInterface(iid, &answer));
+        ASSERT_HR(S_OK, dispatch->QueryInterface(iid, &answer));
         EXPECT_EQ(static_cast<IUnknown*>(dispatch), answer.Get());
     }
     ComPtr<IUnknown> other;
-    EXPECT_EQ(E_NOINTERFACE, dispatch->QueryInterface(__uuidof(eolwise::IDSAddIn), &other));
+    EXPECT_HR(E_NOINTERFACE, dispatch->QueryInterface(__uuidof(eolwise::IDSAddIn), &other));
     EXPECT_EQ(nullptr, other.Get());
 
     UINT count = 0;
-    EXPECT_EQ(S_OK, dispatch->GetTypeInfoCount(&count));
+    EXPECT_HR(S_OK, dispatch->GetTypeInfoCount(&count));
     EXPECT_EQ(1u, count);
-    EXPECT_EQ(E_POINTER, dispatch->GetTypeInfo(0, 0, nullptr));
+    EXPECT_HR(E_POINTER, dispatch->GetTypeInfo(0, 0, nullptr));
     addIn_->OnDisconnection(VARIANT_TRUE);
 }
 
 TEST_F(HostObjects, SinksAnswerTheirEventInterfaces) {
     VARIANT_BOOL connected = 0;
-    ASSERT_EQ(S_OK, Connect(&connected));
+    ASSERT_HR(S_OK, Connect(&connected));
     const auto applicationSinks = application_->events().Sinks<eolwise::IApplicationEvents>();
     const auto debuggerSinks = application_->debugger().events().Sinks<eolwise::IDebuggerEvents>();
     ASSERT_EQ(1u, applicationSinks.size());
     ASSERT_EQ(1u, debuggerSinks.size());
     ComPtr<IDispatch> dispatch;
-    EXPECT_EQ(S_OK, applicationSinks[0].As(&dispatch));
-    EXPECT_EQ(S_OK, debuggerSinks[0].As(&dispatch));
+    EXPECT_HR(S_OK, applicationSinks[0].As(&dispatch));
+    EXPECT_HR(S_OK, debuggerSinks[0].As(&dispatch));
     ComPtr<eolwise::IDebuggerEvents> crossed;
-    EXPECT_EQ(E_NOINTERFACE, applicationSinks[0].As(&crossed));
-    EXPECT_EQ(S_OK, debuggerSinks[0]->BreakpointHit(nullptr));
+    EXPECT_HR(E_NOINTERFACE, applicationSinks[0].As(&crossed));
+    EXPECT_HR(S_OK, debuggerSinks[0]->BreakpointHit(nullptr));
     addIn_->OnDisconnection(VARIANT_TRUE);
 }
 
@@ -160,14 +162,14 @@ TEST_P(FailedAllocation, ConnectionFailsAndLeavesNothingBehind) {
     g_failingClass = GetParam();
     eolwise::FailHostAllocation = &FailNamedClass;
     VARIANT_BOOL connected = 0x5555;
-    EXPECT_EQ(E_OUTOFMEMORY, Connect(&connected));
+    EXPECT_HR(E_OUTOFMEMORY, Connect(&connected));
     EXPECT_EQ(VARIANT_FALSE, connected);
     EXPECT_EQ(0u, application_->events().SinkCount()) << "a sink stayed advised";
     EXPECT_EQ(0u, application_->debugger().events().SinkCount()) << "a sink stayed advised";
     EXPECT_EQ(nullptr, application_->commandObject());
     EXPECT_FALSE(Logged("call: SetAddInInfo"));
     EXPECT_EQ(1u, References(application_.Get()));
-    EXPECT_EQ(S_OK, addIn_->OnDisconnection(VARIANT_TRUE));
+    EXPECT_HR(S_OK, addIn_->OnDisconnection(VARIANT_TRUE));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachObject, FailedAllocation,

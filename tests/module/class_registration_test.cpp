@@ -6,6 +6,8 @@
 
 #include "framework/owners.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -41,12 +43,12 @@ TEST(ClassRegistrationTest, WithoutProgIdsOnlyTheClassKeyIsWrittenAndRemoved) {
     for (const char* progId : {static_cast<const char*>(nullptr), ""}) {
         const HRESULT hr =
             eolwise::WriteClassRegistration(kTestClass, progId, progId, 1, eolwise::ThreadingBoth);
-        EXPECT_EQ(hr, S_OK) << "got 0x" << std::hex << hr;
+        EXPECT_HR(hr, S_OK);
         EXPECT_EQ(DefaultValue(""), rootBefore) << "HKEY_CLASSES_ROOT's own value written";
         EXPECT_NE(DefaultValue(ClassKey() + "\\InprocServer32"), "<missing>");
         EXPECT_EQ(DefaultValue(ClassKey() + "\\ProgID"), "<missing>") << "a ProgID of nothing";
 
-        EXPECT_EQ(eolwise::RemoveClassRegistration(kTestClass, progId, progId), S_OK);
+        EXPECT_HR(eolwise::RemoveClassRegistration(kTestClass, progId, progId), S_OK);
         EXPECT_EQ(DefaultValue(ClassKey()), "<missing>") << "class key left";
     }
 }

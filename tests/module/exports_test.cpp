@@ -9,6 +9,8 @@
 
 #include "framework/owners.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -50,7 +52,7 @@ public:
 
     ComPtr<IClassFactory> Factory() const {
         ComPtr<IClassFactory> factory;
-        EXPECT_EQ(getClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory, &factory), S_OK);
+        EXPECT_HR(getClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory, &factory), S_OK);
         return factory;
     }
 
@@ -92,11 +94,11 @@ TEST_F(ExportsTest, ExportsByOrdinalAreTheNamedOnes) {
 }
 
 TEST_F(ExportsTest, CanUnloadRightAfterLoad) {
-    EXPECT_EQ(module_.canUnloadNow(), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_OK);
 }
 
 TEST_F(ExportsTest, GetClassObjectRefusals) {
-    EXPECT_EQ(module_.getClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory, nullptr),
+    EXPECT_HR(module_.getClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory, nullptr),
               E_POINTER);
 
     struct Case {
@@ -114,28 +116,28 @@ TEST_F(ExportsTest, GetClassObjectRefusals) {
     for (const Case& c : cases) {
         void* out = reinterpret_cast<void*>(1);
         const HRESULT hr = module_.getClassObject(*c.clsid, *c.iid, &out);
-        EXPECT_EQ(hr, c.expected) << c.what << ": got 0x" << std::hex << hr;
+        EXPECT_HR(hr, c.expected) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
     }
     // The failed request cached the class object; no reference beyond the cache is held.
-    EXPECT_EQ(module_.canUnloadNow(), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_OK);
 }
 
 TEST_F(ExportsTest, OneClassObjectWhoseExtraReferencesHoldTheModule) {
     ComPtr<IClassFactory> first = module_.Factory();
     ASSERT_TRUE(first);
-    EXPECT_EQ(module_.canUnloadNow(), S_FALSE) << "a reference beyond the cache's is held";
+    EXPECT_HR(module_.canUnloadNow(), S_FALSE) << "a reference beyond the cache's is held";
     ComPtr<IUnknown> second;
-    ASSERT_EQ(module_.getClassObject(eolwise::CLSID_DSAddIn, IID_IUnknown, &second), S_OK);
+    ASSERT_HR(module_.getClassObject(eolwise::CLSID_DSAddIn, IID_IUnknown, &second), S_OK);
     ComPtr<IUnknown> firstIdentity;
-    ASSERT_EQ(first.As(&firstIdentity), S_OK);
+    ASSERT_HR(first.As(&firstIdentity), S_OK);
     EXPECT_EQ(second.Get(), firstIdentity.Get()) << "two class objects";
 
     firstIdentity.Reset();
     second.Reset();
-    EXPECT_EQ(module_.canUnloadNow(), S_FALSE);
+    EXPECT_HR(module_.canUnloadNow(), S_FALSE);
     first.Reset();
-    EXPECT_EQ(module_.canUnloadNow(), S_OK) << "the cache's reference kept the module";
+    EXPECT_HR(module_.canUnloadNow(), S_OK) << "the cache's reference kept the module";
 }
 
 TEST_F(ExportsTest, LockServerCountsWithoutBalanceCheck) {
@@ -144,23 +146,23 @@ TEST_F(ExportsTest, LockServerCountsWithoutBalanceCheck) {
     IClassFactory* raw = factory.Get();
     factory.Reset();
     // The cache keeps the object alive.
-    ASSERT_EQ(module_.canUnloadNow(), S_OK);
+    ASSERT_HR(module_.canUnloadNow(), S_OK);
 
-    EXPECT_EQ(raw->LockServer(TRUE), S_OK);
-    EXPECT_EQ(module_.canUnloadNow(), S_FALSE) << "locked";
-    EXPECT_EQ(raw->LockServer(FALSE), S_OK);
-    EXPECT_EQ(module_.canUnloadNow(), S_OK) << "unlocked";
-    EXPECT_EQ(raw->LockServer(FALSE), S_OK);
-    EXPECT_EQ(module_.canUnloadNow(), S_FALSE) << "an unmatched unlock leaves the count below 0";
-    EXPECT_EQ(raw->LockServer(TRUE), S_OK);
-    EXPECT_EQ(module_.canUnloadNow(), S_OK);
+    EXPECT_HR(raw->LockServer(TRUE), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_FALSE) << "locked";
+    EXPECT_HR(raw->LockServer(FALSE), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_OK) << "unlocked";
+    EXPECT_HR(raw->LockServer(FALSE), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_FALSE) << "an unmatched unlock leaves the count below 0";
+    EXPECT_HR(raw->LockServer(TRUE), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_OK);
 }
 
 TEST_F(ExportsTest, CreateInstanceRefusalsLeaveNothingBehind) {
     ComPtr<IClassFactory> factory = module_.Factory();
     ASSERT_TRUE(factory);
     OuterUnknown outer;
-    EXPECT_EQ(factory->CreateInstance(nullptr, __uuidof(eolwise::IDSAddIn), nullptr), E_POINTER);
+    EXPECT_HR(factory->CreateInstance(nullptr, __uuidof(eolwise::IDSAddIn), nullptr), E_POINTER);
 
     struct Case {
         const char* what;
@@ -177,26 +179,26 @@ TEST_F(ExportsTest, CreateInstanceRefusalsLeaveNothingBehind) {
     for (const Case& c : cases) {
         void* out = reinterpret_cast<void*>(1);
         const HRESULT hr = factory->CreateInstance(c.outer, *c.iid, &out);
-        EXPECT_EQ(hr, c.expected) << c.what << ": got 0x" << std::hex << hr;
+        EXPECT_HR(hr, c.expected) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
     }
     factory.Reset();
-    EXPECT_EQ(module_.canUnloadNow(), S_OK) << "a refused instance kept a module lock";
+    EXPECT_HR(module_.canUnloadNow(), S_OK) << "a refused instance kept a module lock";
 }
 
 TEST_F(ExportsTest, AnInstanceHoldsTheModuleUntilReleased) {
     ComPtr<IClassFactory> factory = module_.Factory();
     ASSERT_TRUE(factory);
     ComPtr<eolwise::IDSAddIn> addIn;
-    ASSERT_EQ(factory->CreateInstance(nullptr, __uuidof(eolwise::IDSAddIn), &addIn), S_OK);
+    ASSERT_HR(factory->CreateInstance(nullptr, __uuidof(eolwise::IDSAddIn), &addIn), S_OK);
     ASSERT_TRUE(addIn);
     ComPtr<IUnknown> identity;
-    EXPECT_EQ(addIn.As(&identity), S_OK);
+    EXPECT_HR(addIn.As(&identity), S_OK);
     factory.Reset();
-    EXPECT_EQ(module_.canUnloadNow(), S_FALSE) << "a live add-in object";
+    EXPECT_HR(module_.canUnloadNow(), S_FALSE) << "a live add-in object";
     identity.Reset();
     addIn.Reset();
-    EXPECT_EQ(module_.canUnloadNow(), S_OK);
+    EXPECT_HR(module_.canUnloadNow(), S_OK);
 }
 
 constexpr int kThreads = 16;
@@ -212,7 +214,7 @@ TEST(ExportsConcurrencyTest, RacingFirstRequestsGetOneClassObject) {
                                                reinterpret_cast<void**>(&got[i]));
         });
         for (int i = 0; i < kThreads; ++i) {
-            EXPECT_EQ(results[i], S_OK) << "round " << round << " thread " << i;
+            EXPECT_HR(results[i], S_OK) << "round " << round << " thread " << i;
             EXPECT_EQ(got[i], got[0]) << "round " << round << " thread " << i;
         }
         for (IClassFactory* factory : got) {
@@ -220,7 +222,7 @@ TEST(ExportsConcurrencyTest, RacingFirstRequestsGetOneClassObject) {
                 factory->Release();
             }
         }
-        EXPECT_EQ(module.canUnloadNow(), S_OK) << "round " << round;
+        EXPECT_HR(module.canUnloadNow(), S_OK) << "round " << round;
     }
 }
 
@@ -244,9 +246,9 @@ TEST(ExportsConcurrencyTest, ReferenceAndServerLockPairsLeaveEveryCountWhereItSt
     // The cache's reference and ours: one more makes 3, and releasing it 2.
     EXPECT_EQ(shared->AddRef(), 3u);
     EXPECT_EQ(shared->Release(), 2u);
-    EXPECT_EQ(module.canUnloadNow(), S_FALSE) << "our reference holds the module";
+    EXPECT_HR(module.canUnloadNow(), S_FALSE) << "our reference holds the module";
     factory.Reset();
-    EXPECT_EQ(module.canUnloadNow(), S_OK) << "a lock was left behind";
+    EXPECT_HR(module.canUnloadNow(), S_OK) << "a lock was left behind";
 }
 
 // The mode is read at the module's start and written back at its stop.

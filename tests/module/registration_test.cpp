@@ -8,6 +8,8 @@
 
 #include "framework/owners.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -236,8 +238,8 @@ TEST_F(RegistrationTest, AClassesRootThatRefusesNewKeysStopsTheRegistration) {
     RegDeleteKeyA(HKEY_CURRENT_USER, kVolatileRoot);
     FreeLibrary(module);
 
-    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE))
-        << "got 0x" << std::hex << hr << ", expected the key creation's error";
+    EXPECT_HR(hr, HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE))
+        << "expected the key creation's error";
     EXPECT_EQ(subkeys, 0u) << "keys written under the refusing root";
     for (const std::string& path :
          {std::string(kProgId), std::string(kVersionIndependentProgId), ClassKey(), TypeLibKey()}) {

@@ -11,6 +11,8 @@
 
 #include "run_together.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,7 +35,7 @@ TEST(ServerModuleTest, ShutdownCallsRunNewestFirstOnceEach) {
     eolwise::StartServerModule(GetModuleHandleA(nullptr), noClasses);
     g_calls.clear();
     for (ULONG_PTR argument : {1, 2, 3}) {
-        ASSERT_EQ(eolwise::AddShutdownCall(&Record, argument), S_OK);
+        ASSERT_HR(eolwise::AddShutdownCall(&Record, argument), S_OK);
     }
     eolwise::StopServerModule();
     EXPECT_EQ(g_calls, (std::vector<ULONG_PTR>{3, 2, 1}));
@@ -55,7 +57,7 @@ TEST(ServerModuleTest, ShutdownCallsAddedFromManyThreadsAllRun) {
     constexpr int kCalls = 2000;
     RunTogether(kThreads, [](int) {
         for (int n = 0; n < kCalls; ++n) {
-            EXPECT_EQ(eolwise::AddShutdownCall(&Count, 0), S_OK);
+            EXPECT_HR(eolwise::AddShutdownCall(&Count, 0), S_OK);
         }
     });
     eolwise::StopServerModule();
@@ -65,16 +67,16 @@ TEST(ServerModuleTest, ShutdownCallsAddedFromManyThreadsAllRun) {
 TEST(ServerModuleTest, StopReleasesTheCacheWhateverOtherReferencesExist) {
     eolwise::StartServerModule(GetModuleHandleA(nullptr), eolwise::ClassTable);
     framework::ComPtr<IClassFactory> held;
-    ASSERT_EQ(eolwise::GetClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory, &held), S_OK);
+    ASSERT_HR(eolwise::GetClassObject(eolwise::CLSID_DSAddIn, IID_IClassFactory, &held), S_OK);
     ASSERT_EQ(eolwise::LockCount(), 1) << "our reference beyond the cache's";
 
     eolwise::StopServerModule();
     EXPECT_EQ(eolwise::ClassTable[0].classObject.load(), nullptr) << "the cache kept its object";
     EXPECT_EQ(eolwise::LockCount(), 0) << "our reference is now the only one";
     // Still alive for the reference that remains, and gone with it.
-    EXPECT_EQ(held->LockServer(TRUE), S_OK);
+    EXPECT_HR(held->LockServer(TRUE), S_OK);
     EXPECT_EQ(eolwise::LockCount(), 1);
-    EXPECT_EQ(held->LockServer(FALSE), S_OK);
+    EXPECT_HR(held->LockServer(FALSE), S_OK);
     EXPECT_EQ(held->Release(), 0u);
     held.Detach();
     EXPECT_EQ(eolwise::LockCount(), 0);
@@ -108,7 +110,7 @@ TEST(ServerModuleTest, RequestsQueuedOnTheClassObjectLockGetTheOneObject) {
         worker.Join();
     }
     for (int i = 0; i < kThreads; ++i) {
-        EXPECT_EQ(results[i], S_OK) << "thread " << i << ": got 0x" << std::hex << results[i];
+        EXPECT_HR(results[i], S_OK) << "thread " << i;
         EXPECT_EQ(got[i], got[0]) << "thread " << i << " got a class object of its own";
     }
     for (IClassFactory* factory : got) {

@@ -10,6 +10,8 @@
 
 #include "framework/owners.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -116,7 +118,7 @@ TEST_F(FallbackRegistrationTest, RegistersTheTlbBesideTheModuleWithItsDirectory)
     const std::string built = WindowsPath(EOLWISE_TYPELIB_DIR "/eolwise.tlb");
     ASSERT_TRUE(CopyFileA(built.c_str(), tlb_.c_str(), FALSE)) << built;
     const HRESULT hr = eolwise::RegisterEmbeddedTypeLibrary();
-    ASSERT_EQ(hr, S_OK) << "got 0x" << std::hex << hr;
+    ASSERT_HR(hr, S_OK);
     EXPECT_EQ(Registered("409\\win32"), tlb_);
     EXPECT_EQ(Registered("HELPDIR"), tlb_.substr(0, tlb_.rfind('\\') + 1));
 }
@@ -126,7 +128,7 @@ TEST_F(FallbackRegistrationTest, NoLibraryOnEitherPathReturnsTheLoadFailure) {
     const HRESULT loadFailure = LoadTypeLib(eolwise::test::Wide(tlb_).c_str(), &none);
     ASSERT_TRUE(FAILED(loadFailure)) << "a library at " << tlb_;
     const HRESULT hr = eolwise::RegisterEmbeddedTypeLibrary();
-    EXPECT_EQ(hr, loadFailure) << "got 0x" << std::hex << hr << ", expected 0x" << loadFailure;
+    EXPECT_HR(hr, loadFailure);
     EXPECT_EQ(Registered("409\\win32"), "<missing>");
 }
 

@@ -8,6 +8,8 @@
 
 #include "framework/owners.h"
 
+#include "hresult.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -45,8 +47,8 @@ protected:
             std::wstring path =
                 Wide(WindowsPath((std::string(EOLWISE_TYPELIB_DIR) + "/" + name).c_str()));
             ComPtr<ITypeLib> library;
-            ASSERT_EQ(LoadTypeLib(path.c_str(), &library), S_OK) << name;
-            ASSERT_EQ(RegisterTypeLib(library.Get(), path.data(), nullptr), S_OK) << name;
+            ASSERT_HR(LoadTypeLib(path.c_str(), &library), S_OK) << name;
+            ASSERT_HR(RegisterTypeLib(library.Get(), path.data(), nullptr), S_OK) << name;
         }
     }
     static void TearDownTestSuite() {
@@ -55,12 +57,12 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_EQ(LoadTypeLib(Wide(DllPath()).c_str(), &library_), S_OK) << DllPath();
+        ASSERT_HR(LoadTypeLib(Wide(DllPath()).c_str(), &library_), S_OK) << DllPath();
     }
 
     ComPtr<ITypeInfo> TypeInfo(UINT index) {
         ComPtr<ITypeInfo> info;
-        EXPECT_EQ(library_->GetTypeInfo(index, &info), S_OK) << "type info " << index;
+        EXPECT_HR(library_->GetTypeInfo(index, &info), S_OK) << "type info " << index;
         return info;
     }
 
@@ -85,7 +87,7 @@ TYPEATTR Attributes(ITypeInfo* info) {
 
 TEST_F(TypeLibraryTest, LibraryAttributes) {
     TLIBATTR* attributes = nullptr;
-    ASSERT_EQ(library_->GetLibAttr(&attributes), S_OK);
+    ASSERT_HR(library_->GetLibAttr(&attributes), S_OK);
     const TLIBATTR copy = *attributes;
     library_->ReleaseTLibAttr(attributes);
     EXPECT_EQ(GuidText(copy.guid), GuidText(eolwise::LIBID_Eolwise));
@@ -98,7 +100,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
 
     UniqueBstr name, help, helpFile;
     DWORD helpContext = 99;
-    ASSERT_EQ(library_->GetDocumentation(-1, name.put(), help.put(), &helpContext, helpFile.put()),
+    ASSERT_HR(library_->GetDocumentation(-1, name.put(), help.put(), &helpContext, helpFile.put()),
               S_OK);
     EXPECT_EQ(Narrow(name.get()), "Eolwise");
     EXPECT_EQ(Narrow(help.get()), "EOLWISE Developer Studio Add-in");
@@ -130,7 +132,7 @@ TEST_F(TypeLibraryTest, FourEntriesWithNamesKindsGuidsAndVersions) {
         EXPECT_EQ(attributes.wMinorVerNum, 0) << expected.name;
 
         UniqueBstr name, help;
-        ASSERT_EQ(library_->GetDocumentation(i, name.put(), help.put(), nullptr, nullptr), S_OK);
+        ASSERT_HR(library_->GetDocumentation(i, name.put(), help.put(), nullptr, nullptr), S_OK);
         EXPECT_EQ(Narrow(name.get()), expected.name);
         EXPECT_EQ(Narrow(help.get()), "<null>") << expected.name;
     }
@@ -158,22 +160,22 @@ TEST_F(TypeLibraryTest, ClassFlagsAndTheirOneDefaultInterfaceFromTheRightLibrary
         EXPECT_EQ(attributes.wTypeFlags, c.flags) << name;
         ASSERT_EQ(attributes.cImplTypes, 1) << name;
         INT implFlags = -1;
-        ASSERT_EQ(info->GetImplTypeFlags(0, &implFlags), S_OK) << name;
+        ASSERT_HR(info->GetImplTypeFlags(0, &implFlags), S_OK) << name;
         EXPECT_EQ(implFlags, IMPLTYPEFLAG_FDEFAULT) << name;
 
         HREFTYPE reference = 0;
-        ASSERT_EQ(info->GetRefTypeOfImplType(0, &reference), S_OK) << name;
+        ASSERT_HR(info->GetRefTypeOfImplType(0, &reference), S_OK) << name;
         ComPtr<ITypeInfo> implemented;
-        ASSERT_EQ(info->GetRefTypeInfo(reference, &implemented), S_OK) << name;
+        ASSERT_HR(info->GetRefTypeInfo(reference, &implemented), S_OK) << name;
         const TYPEATTR implementedAttributes = Attributes(implemented.Get());
         EXPECT_EQ(GuidText(implementedAttributes.guid), GuidText(*c.interfaceId)) << name;
         EXPECT_EQ(implementedAttributes.typekind, TKIND_DISPATCH) << name;
 
         ComPtr<ITypeLib> container;
         UINT index = 0;
-        ASSERT_EQ(implemented->GetContainingTypeLib(&container, &index), S_OK) << name;
+        ASSERT_HR(implemented->GetContainingTypeLib(&container, &index), S_OK) << name;
         TLIBATTR* libraryAttributes = nullptr;
-        ASSERT_EQ(container->GetLibAttr(&libraryAttributes), S_OK);
+        ASSERT_HR(container->GetLibAttr(&libraryAttributes), S_OK);
         EXPECT_EQ(GuidText(libraryAttributes->guid), GuidText(*c.library)) << name;
         container->ReleaseTLibAttr(libraryAttributes);
     }
@@ -189,14 +191,14 @@ TEST_F(TypeLibraryTest, ICommandsIsDualWithItsOneMethodAtDispid1AndOffset28) {
 
     LPOLESTR name = const_cast<LPOLESTR>(L"EolwiseCommandMethod");
     MEMBERID id = 0;
-    ASSERT_EQ(dispatchView->GetIDsOfNames(&name, 1, &id), S_OK);
+    ASSERT_HR(dispatchView->GetIDsOfNames(&name, 1, &id), S_OK);
     EXPECT_EQ(id, 1);
 
     // The v-table view: IDispatch's seven slots, then the method.
     HREFTYPE vtableReference = 0;
-    ASSERT_EQ(dispatchView->GetRefTypeOfImplType(-1, &vtableReference), S_OK);
+    ASSERT_HR(dispatchView->GetRefTypeOfImplType(-1, &vtableReference), S_OK);
     ComPtr<ITypeInfo> vtableView;
-    ASSERT_EQ(dispatchView->GetRefTypeInfo(vtableReference, &vtableView), S_OK);
+    ASSERT_HR(dispatchView->GetRefTypeInfo(vtableReference, &vtableView), S_OK);
     const TYPEATTR attributes = Attributes(vtableView.Get());
     EXPECT_EQ(attributes.typekind, TKIND_INTERFACE);
     EXPECT_EQ(attributes.wTypeFlags,
@@ -206,13 +208,13 @@ TEST_F(TypeLibraryTest, ICommandsIsDualWithItsOneMethodAtDispid1AndOffset28) {
     EXPECT_EQ(attributes.cbSizeVft, 8 * sizeof(void*));
 
     HREFTYPE baseReference = 0;
-    ASSERT_EQ(vtableView->GetRefTypeOfImplType(0, &baseReference), S_OK);
+    ASSERT_HR(vtableView->GetRefTypeOfImplType(0, &baseReference), S_OK);
     ComPtr<ITypeInfo> base;
-    ASSERT_EQ(vtableView->GetRefTypeInfo(baseReference, &base), S_OK);
+    ASSERT_HR(vtableView->GetRefTypeInfo(baseReference, &base), S_OK);
     EXPECT_EQ(GuidText(Attributes(base.Get()).guid), GuidText(IID_IDispatch));
 
     FUNCDESC* function = nullptr;
-    ASSERT_EQ(vtableView->GetFuncDesc(0, &function), S_OK);
+    ASSERT_HR(vtableView->GetFuncDesc(0, &function), S_OK);
     const FUNCDESC copy = *function;
     vtableView->ReleaseFuncDesc(function);
     EXPECT_EQ(copy.memid, 1);
@@ -227,7 +229,7 @@ TEST_F(TypeLibraryTest, ICommandsIsDualWithItsOneMethodAtDispid1AndOffset28) {
 
     UniqueBstr methodName, help;
     DWORD helpContext = 99;
-    ASSERT_EQ(vtableView->GetDocumentation(1, methodName.put(), help.put(), &helpContext, nullptr),
+    ASSERT_HR(vtableView->GetDocumentation(1, methodName.put(), help.put(), &helpContext, nullptr),
               S_OK);
     EXPECT_EQ(Narrow(methodName.get()), "EolwiseCommandMethod");
     EXPECT_EQ(Narrow(help.get()), "<null>");
