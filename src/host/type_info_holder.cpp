@@ -35,6 +35,57 @@ HRESULT LoadRegisteredLibrary(LCID locale, ITypeLib** library) {
     return asked;
 }
 
+// Whether the type information describes the interface iid.
+bool Describes(ITypeInfo* typeInfo, const IID& iid) {
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(typeInfo->GetTypeAttr(&attributes))) {
+        return false;
+    }
+    const bool same = attributes->guid == iid;
+    typeInfo->ReleaseTypeAttr(attributes);
+    return same;
+}
+
+// An interface that the library only imports (the host's event interfaces) has no entry of its
+// own there: the class that implements it refers to it, and that reference leads into the
+// library that declares it. A reference that can't be followed (that library not registered)
+// gives its error when no other class leads to the interface.
+HRESULT FindImplementedInterface(ITypeLib* library, const IID& iid, ITypeInfo** found) {
+    HRESULT status = TYPE_E_ELEMENTNOTFOUND;
+    const UINT count = library->GetTypeInfoCount();
+    for (UINT index = 0; index < count; ++index) {
+        TYPEKIND kind = TKIND_MAX;
+        ComPtr<ITypeInfo> coclass;
+        TYPEATTR* attributes = nullptr;
+        if (FAILED(library->GetTypeInfoType(index, &kind)) || kind != TKIND_COCLASS ||
+            FAILED(library->GetTypeInfo(index, &coclass)) ||
+            FAILED(coclass->GetTypeAttr(&attributes))) {
+            continue;
+        }
+        const UINT implemented = attributes->cImplTypes;
+        coclass->ReleaseTypeAttr(attributes);
+        for (UINT i = 0; i < implemented; ++i) {
+            HREFTYPE reference = 0;
+            ComPtr<ITypeInfo> typeInfo;
+            HRESULT hr = coclass->GetRefTypeOfImplType(i, &reference);
+            if (SUCCEEDED(hr)) {
+                hr = coclass->GetRefTypeInfo(reference, &typeInfo);
+            }
+            if (FAILED(hr)) {
+                if (status == TYPE_E_ELEMENTNOTFOUND) {
+                    status = hr;
+                }
+                continue;
+            }
+            if (Describes(typeInfo.Get(), iid)) {
+                *found = typeInfo.Detach();
+                return S_OK;
+            }
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** typeInfo) {
@@ -94,7 +145,11 @@ HRESULT TypeInfoHolder::LoadLocked(LCID locale) {
     ComPtr<ITypeLib> library;
     RETURN_IF_FAILED(LoadRegisteredLibrary(locale, &library));
     ComPtr<ITypeInfo> typeInfo;
-    RETURN_IF_FAILED(library->GetTypeInfoOfGuid(*iid_, &typeInfo));
+    HRESULT hr = library->GetTypeInfoOfGuid(*iid_, &typeInfo);
+    if (hr == TYPE_E_ELEMENTNOTFOUND) {
+        hr = FindImplementedInterface(library.Get(), *iid_, &typeInfo);
+    }
+    RETURN_IF_FAILED(hr);
     ComPtr<ITypeInfo2> typeInfo2;
     if (SUCCEEDED(typeInfo.As(&typeInfo2))) {
         typeInfo = typeInfo2;

@@ -5,7 +5,6 @@
 #include "framework/worker_thread.h"
 #include "guids.h"
 #include "host/commands.h"
-#include "host/debugger_events.h"
 #include "host/host_allocation.h"
 #include "module/server_module_record.h"
 
@@ -154,7 +153,7 @@ TEST(FirstCallLocale, Child) {
         GTEST_SKIP() << "runs only as a child of FirstCallLocale.FindsTheCommandInEveryLocale";
     }
     const LCID locale = std::strtoul(text, nullptr, 0);
-    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+    ASSERT_HR(S_OK, CoInitialize(nullptr));
     {
         const ComPtr<eolwise::Commands> commands = eolwise::NewHostObject<eolwise::Commands>();
         ASSERT_NE(nullptr, commands);
@@ -162,7 +161,7 @@ TEST(FirstCallLocale, Child) {
         LPOLESTR names[] = {name};
         DISPID member = 0;
         const HRESULT found = commands->GetIDsOfNames(IID_NULL, names, 1, locale, &member);
-        EXPECT_EQ(S_OK, found) << "locale " << text << ": got 0x" << std::hex << found;
+        EXPECT_HR(S_OK, found) << "locale " << text;
         EXPECT_EQ(1, member) << "locale " << text;
     }
     CoUninitialize();
@@ -208,25 +207,6 @@ TEST(FirstCallLocale, FindsTheCommandInEveryLocale) {
             << "locale 0x" << std::hex << locale << " finds the library without a fallback";
         EXPECT_EQ(0u, RunChild(locale)) << "first call with locale 0x" << std::hex << locale;
     }
-}
-
-// The sinks' interfaces live in the host's libraries, so their loads fail for good here.
-TEST(CommandsDispatch, ALoadThatKeepsFailingRegistersNoCleanUp) {
-    ASSERT_HR(S_OK, CoInitialize(nullptr));
-    RegisterFromModule();
-    {
-        const ComPtr<eolwise::DebuggerEvents> sink(new eolwise::DebuggerEvents());
-        OLECHAR name[] = L"BreakpointHit";
-        LPOLESTR names[] = {name};
-        DISPID member = 0;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const HRESULT found = sink->GetIDsOfNames(IID_NULL, names, 1, kEnglish, &member);
-            EXPECT_HR(TYPE_E_ELEMENTNOTFOUND, found) << "attempt " << attempt;
-        }
-        const int cleanUps = ClearsRegisteredFor(eolwise::DebuggerEvents::TypeInfo());
-        EXPECT_EQ(0, cleanUps) << "got " << cleanUps << " clean-ups, expected 0";
-    }
-    CoUninitialize();
 }
 
 } // namespace
