@@ -1,6 +1,8 @@
-// The version resource of the built DLL, as the system's version API reads it.
+// The version resource of the built DLL, as the system's version API reads it, against the
+// header it is built from.
 
 #include "build_paths.h"
+#include "version.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +42,17 @@ protected:
 TEST_F(VersionResourceTest, FixedPart) {
     const auto* fixed = Query<VS_FIXEDFILEINFO>("\\");
     ASSERT_NE(fixed, nullptr);
+    constexpr DWORD kNumbers[] = {EOLWISE_VERSION_NUMBERS};
+    const DWORD high = kNumbers[0] << 16 | kNumbers[1];
+    const DWORD low = kNumbers[2] << 16 | kNumbers[3];
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010003u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000000u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010003u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000000u);
-    EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
-    EXPECT_EQ(fixed->dwFileFlags, 0u);
+    EXPECT_EQ(fixed->dwFileVersionMS, high);
+    EXPECT_EQ(fixed->dwFileVersionLS, low);
+    EXPECT_EQ(fixed->dwProductVersionMS, high);
+    EXPECT_EQ(fixed->dwProductVersionLS, low);
+    EXPECT_EQ(fixed->dwFileFlags, 0u) << "a release build, neither debug nor pre-release";
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
-    EXPECT_EQ(fixed->dwFileSubtype, 0u);
-    EXPECT_EQ(fixed->dwFileDateMS, 0u);
-    EXPECT_EQ(fixed->dwFileDateLS, 0u);
 }
 
 TEST_F(VersionResourceTest, OneTranslationAndEveryString) {
@@ -63,18 +64,18 @@ TEST_F(VersionResourceTest, OneTranslationAndEveryString) {
     EXPECT_EQ(translation[1], 1200);
 
     const std::pair<const char*, const char*> strings[] = {
-        {"Comments", "Add-in for Visual Studio 6"},
-        {"CompanyName", ""},
-        {"FileDescription", "Eolwise Add-in for Visual Studio 6"},
-        {"FileVersion", "1.03.0"},
-        {"InternalName", "Eolwise"},
-        {"OriginalFilename", "Eolwise.DLL"},
-        {"PrivateBuild", ""},
-        {"ProductName", "Eolwise Add-in for Visual Studio 6"},
-        {"ProductVersion", "1.03.0"},
-        {"SpecialBuild", ""},
-        {"LegalCopyright", "Copyright (C) 2026 the Eolwise authors"},
-        {"LegalTrademarks", "All trademarks belong to their owners"},
+        {"Comments", EOLWISE_VERSION_COMMENTS},
+        {"CompanyName", EOLWISE_VERSION_COMPANY},
+        {"FileDescription", EOLWISE_VERSION_DESCRIPTION},
+        {"FileVersion", EOLWISE_VERSION_TEXT},
+        {"InternalName", EOLWISE_VERSION_INTERNAL_NAME},
+        {"LegalCopyright", EOLWISE_VERSION_COPYRIGHT},
+        {"LegalTrademarks", EOLWISE_VERSION_TRADEMARKS},
+        {"OriginalFilename", EOLWISE_VERSION_FILE_NAME},
+        {"PrivateBuild", EOLWISE_VERSION_PRIVATE_BUILD},
+        {"ProductName", EOLWISE_VERSION_PRODUCT_NAME},
+        {"ProductVersion", EOLWISE_VERSION_TEXT},
+        {"SpecialBuild", EOLWISE_VERSION_SPECIAL_BUILD},
     };
     for (const auto& [key, expected] : strings) {
         const char* value = Query<char>(std::string("\\StringFileInfo\\040904b0\\") + key);

@@ -1,15 +1,18 @@
-// The two dialog templates as the module carries them, read back byte by byte: standard
-// templates (not the extended form), with every style, position, size, id, class and text.
+// The two dialog templates as the module carries them, read back from the resource: what the
+// dialogs' code relies on (the ids it addresses, their classes, the radio group, the styles that
+// change behaviour), not the wording or the layout, which the dialog tests see on screen.
 
+#include "about_texts.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,23 +21,16 @@ namespace {
 // A class or text field: an ordinal is written "#n".
 struct Item {
     DWORD style;
-    DWORD exStyle;
-    short x, y, cx, cy;
     WORD id;
     std::string windowClass;
     std::string text;
-    WORD extraBytes;
 };
 
 struct Template {
+    bool extended;
     DWORD style;
-    DWORD exStyle;
-    short x, y, cx, cy;
     std::string menu;
     std::string windowClass;
-    std::string caption;
-    WORD pointSize;
-    std::string font;
     std::vector<Item> items;
 };
 
@@ -100,32 +96,35 @@ bool LoadTemplate(int id, Template& out) {
     const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, resource)));
     Reader reader(data, SizeofResource(nullptr, resource));
     out.style = reader.Dword();
-    out.exStyle = reader.Dword();
+    // The extended form starts with its version and signature instead of the style.
+    out.extended = out.style == 0xFFFF0001;
+    if (out.extended) {
+        return true;
+    }
+    reader.Dword(); // extended style
     const WORD count = reader.Word();
-    out.x = reader.Short();
-    out.y = reader.Short();
-    out.cx = reader.Short();
-    out.cy = reader.Short();
+    for (int i = 0; i < 4; ++i) {
+        reader.Short(); // position and size
+    }
     out.menu = reader.NameOrOrdinal();
     out.windowClass = reader.NameOrOrdinal();
-    out.caption = reader.String();
+    reader.String(); // caption
     if (out.style & DS_SETFONT) {
-        out.pointSize = reader.Word();
-        out.font = reader.String();
+        reader.Word();   // point size
+        reader.String(); // font
     }
     for (WORD i = 0; i < count && reader.Ok(); ++i) {
         reader.AlignDword();
         Item item = {};
         item.style = reader.Dword();
-        item.exStyle = reader.Dword();
-        item.x = reader.Short();
-        item.y = reader.Short();
-        item.cx = reader.Short();
-        item.cy = reader.Short();
+        reader.Dword(); // extended style
+        for (int j = 0; j < 4; ++j) {
+            reader.Short(); // position and size
+        }
         item.id = reader.Word();
         item.windowClass = reader.NameOrOrdinal();
         item.text = reader.NameOrOrdinal();
-        item.extraBytes = reader.Word();
+        reader.Word(); // creation data size
         out.items.push_back(item);
     }
     return reader.Ok();
@@ -137,106 +136,130 @@ std::string Hex(DWORD value) {
     return text;
 }
 
-constexpr DWORD kDialogStyle = 0x80C800C0;
 const std::string kButton = "#128";
 const std::string kStatic = "#130";
+constexpr WORD kNoId = 0xFFFF;
 
-void ExpectTemplate(int id, const Template& expected) {
-    SCOPED_TRACE("dialog " + std::to_string(id));
-    Template got = {};
-    ASSERT_TRUE(LoadTemplate(id, got)) << "no readable template " << id << " in language 1033";
-    EXPECT_EQ(got.style, expected.style) << "got " << Hex(got.style);
-    EXPECT_EQ(got.exStyle, 0u);
-    EXPECT_EQ(got.x, expected.x);
-    EXPECT_EQ(got.y, expected.y);
-    EXPECT_EQ(got.cx, expected.cx);
-    EXPECT_EQ(got.cy, expected.cy);
-    EXPECT_EQ(got.menu, "") << "no menu";
-    EXPECT_EQ(got.windowClass, "") << "the default dialog class";
-    EXPECT_EQ(got.caption, expected.caption);
-    EXPECT_EQ(got.pointSize, expected.pointSize);
-    EXPECT_EQ(got.font, expected.font);
-    ASSERT_EQ(got.items.size(), expected.items.size());
-    for (size_t i = 0; i < got.items.size(); ++i) {
-        SCOPED_TRACE("control " + std::to_string(i + 1));
-        const Item& g = got.items[i];
-        const Item& e = expected.items[i];
-        EXPECT_EQ(g.style, e.style) << "got " << Hex(g.style) << ", expected " << Hex(e.style);
-        EXPECT_EQ(g.exStyle, 0u);
-        EXPECT_EQ(g.x, e.x);
-        EXPECT_EQ(g.y, e.y);
-        EXPECT_EQ(g.cx, e.cx);
-        EXPECT_EQ(g.cy, e.cy);
-        EXPECT_EQ(g.id, e.id);
-        EXPECT_EQ(g.windowClass, e.windowClass);
-        EXPECT_EQ(g.text, e.text);
-        EXPECT_EQ(g.extraBytes, 0u);
+Template Load(int id) {
+    Template dialog = {};
+    EXPECT_TRUE(LoadTemplate(id, dialog)) << "no readable template " << id << " in language 1033";
+    return dialog;
+}
+
+const Item* Find(const Template& dialog, WORD id) {
+    const auto item = std::find_if(dialog.items.begin(), dialog.items.end(),
+                                   [id](const Item& control) { return control.id == id; });
+    return item != dialog.items.end() ? &*item : nullptr;
+}
+
+// Modal, captioned, with a close box and the template's font; the module's code reads both
+// through the standard template.
+TEST(DialogTemplatesTest, BothAreStandardModalDialogs) {
+    constexpr DWORD kRequired = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    for (const int id : {IDD_OPTIONS, IDD_ABOUT}) {
+        SCOPED_TRACE("dialog " + std::to_string(id));
+        const Template dialog = Load(id);
+        ASSERT_FALSE(dialog.extended) << "the extended template form";
+        EXPECT_EQ(dialog.style & kRequired, kRequired) << "got " << Hex(dialog.style);
+        EXPECT_EQ(dialog.style & (WS_CHILD | WS_VISIBLE), 0u) << "got " << Hex(dialog.style);
+        EXPECT_EQ(dialog.menu, "") << "no menu";
+        EXPECT_EQ(dialog.windowClass, "") << "the default dialog class";
+        for (const Item& item : dialog.items) {
+            EXPECT_EQ(item.style & (WS_CHILD | WS_VISIBLE),
+                      static_cast<DWORD>(WS_CHILD | WS_VISIBLE))
+                << "control " << item.id << ": got " << Hex(item.style);
+        }
     }
 }
 
-TEST(DialogTemplatesTest, OptionsDialogIsTemplate129) {
-    ExpectTemplate(
-        IDD_OPTIONS,
-        {kDialogStyle,
-         0,
-         0,
-         0,
-         200,
-         174,
-         "",
-         "",
-         "Eolwise",
-         8,
-         "MS Sans Serif",
-         {
-             {0x50020009, 0, 7, 7, 133, 12, 1007, kButton, "&Default (Do Nothing)", 0},
-             {0x50000009, 0, 7, 20, 133, 12, 1005, kButton, "&Unix Format (Remove CR)", 0},
-             {0x50000009, 0, 7, 33, 133, 12, 1006, kButton, "&Windows Format (CR+LF)", 0},
-             {0x50030000, 0, 179, 7, 14, 14, 1004, kButton, "?", 0},
-             {0x50020000, 0, 7, 52, 186, 31, 0xFFFF, kStatic,
-              "In Unix format, end of lines are marked by line feeds (LF) only. In this mode, "
-              "all carriage returns (CR) are removed from the source on save.",
-              0},
-             {0x50020000, 0, 7, 84, 186, 17, 0xFFFF, kStatic,
-              "In Windows format, lines are terminated by CR and LF.", 0},
-             {0x50020000, 0, 7, 102, 186, 23, 0xFFFF, kStatic,
-              "In the third option, the add-in does nothing, and DevStudio does its default save.",
-              0},
-             {0x50020000, 0, 7, 127, 186, 39, 0xFFFF, kStatic,
-              "After stripping the characters, DevStudio will prompt to reload the changed file. "
-              "To reload automatically, select Tools | Options | Editor, and check \"Automatic "
-              "reload of externally modified files\".",
-              0},
-         }});
+// The ids the code addresses, each once and of the class it expects; everything else is a
+// static without an id, which sends nothing the code would have to answer.
+TEST(DialogTemplatesTest, OnlyTheControlsTheCodeAddressesHaveIds) {
+    const struct {
+        int dialog;
+        std::vector<std::pair<WORD, std::string>> controls;
+    } rows[] = {
+        {IDD_OPTIONS,
+         {{IDC_MODE_DEFAULT, kButton},
+          {IDC_MODE_UNIX, kButton},
+          {IDC_MODE_WINDOWS, kButton},
+          {IDC_ABOUT_BUTTON, kButton}}},
+        {IDD_ABOUT, {{IDC_VERSION, kStatic}, {IDC_MAIL_LINK, kStatic}, {IDC_WEB_LINK, kStatic}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("dialog " + std::to_string(row.dialog));
+        const Template dialog = Load(row.dialog);
+        std::set<WORD> expected;
+        for (const auto& [id, windowClass] : row.controls) {
+            expected.insert(id);
+            const Item* item = Find(dialog, id);
+            ASSERT_NE(item, nullptr) << "no control " << id;
+            EXPECT_EQ(item->windowClass, windowClass) << "control " << id;
+        }
+        std::multiset<WORD> got;
+        for (const Item& item : dialog.items) {
+            if (item.id == kNoId) {
+                EXPECT_EQ(item.windowClass, kStatic) << "a control without an id: " << item.text;
+            } else {
+                got.insert(item.id);
+            }
+        }
+        EXPECT_EQ(got, std::multiset<WORD>(expected.begin(), expected.end()));
+    }
 }
 
-TEST(DialogTemplatesTest, AboutDialogIsTemplate130) {
-    ExpectTemplate(
-        IDD_ABOUT,
-        {kDialogStyle,
-         0,
-         0,
-         0,
-         197,
-         82,
-         "",
-         "",
-         "About Eolwise",
-         8,
-         "MS Sans Serif",
-         {
-             {0x5000000E, 0, 8, 7, 21, 20, 0xFFFF, kStatic, "#129", 0},
-             {0x50020000, 0, 42, 7, 147, 10, 0xFFFF, kStatic, "Eolwise Add-in for Visual Studio",
-              0},
-             {0x50020000, 0, 42, 20, 147, 20, 0xFFFF, kStatic,
-              "Convert a file when it is saved to Unix (LF only) or Windows (CR+LF) text format.",
-              0},
-             {0x50020000, 0, 42, 40, 39, 10, 0xFFFF, kStatic, "Version:", 0},
-             {0x50020000, 0, 42, 54, 147, 10, 0xFFFF, kStatic, "A. N. Author", 0},
-             {0x50020002, 0, 121, 64, 68, 10, 1003, kStatic, "http://example.com", 0},
-             {0x50020000, 0, 42, 64, 79, 10, 1002, kStatic, "eolwise@example.com", 0},
-             {0x50020000, 0, 85, 40, 53, 10, 1001, kStatic, "1.00.0", 0},
-         }});
+// The mode is the radio index: Default, Unix, Windows in this order form one group, started by
+// the first and ended by the next control that starts a group.
+TEST(DialogTemplatesTest, TheModeRadioGroupHoldsTheThreeModesInOrder) {
+    const Template dialog = Load(IDD_OPTIONS);
+    const auto first = std::find_if(dialog.items.begin(), dialog.items.end(),
+                                    [](const Item& item) { return item.id == IDC_MODE_DEFAULT; });
+    ASSERT_NE(first, dialog.items.end());
+    EXPECT_NE(first->style & WS_GROUP, 0u) << "the first radio button starts no group";
+    std::vector<WORD> group;
+    for (auto item = first; item != dialog.items.end(); ++item) {
+        if (item != first && (item->style & WS_GROUP) != 0) {
+            break;
+        }
+        EXPECT_EQ(item->style & BS_TYPEMASK, static_cast<DWORD>(BS_AUTORADIOBUTTON))
+            << "control " << item->id << ": got " << Hex(item->style);
+        group.push_back(item->id);
+    }
+    EXPECT_EQ(group, (std::vector<WORD>{IDC_MODE_DEFAULT, IDC_MODE_UNIX, IDC_MODE_WINDOWS}));
+}
+
+TEST(DialogTemplatesTest, TheAboutButtonIsAPushButtonInTheTabOrder) {
+    const Item* button = Find(Load(IDD_OPTIONS), IDC_ABOUT_BUTTON);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON))
+        << "got " << Hex(button->style);
+    EXPECT_NE(button->style & WS_TABSTOP, 0u) << "got " << Hex(button->style);
+}
+
+// The links open the addresses they show. Without SS_NOTIFY a static lets the mouse through,
+// so that the About box itself sees the hover and the click over them.
+TEST(DialogTemplatesTest, TheAboutLinksShowTheirAddressesAndLetTheMouseThrough) {
+    const Template dialog = Load(IDD_ABOUT);
+    const std::pair<WORD, std::string> links[] = {
+        {IDC_WEB_LINK, EOLWISE_WEB_ADDRESS},
+        {IDC_MAIL_LINK, EOLWISE_MAIL_ADDRESS},
+    };
+    for (const auto& [id, address] : links) {
+        const Item* link = Find(dialog, id);
+        ASSERT_NE(link, nullptr) << "no link " << id;
+        EXPECT_EQ(link->text, address) << "link " << id;
+        EXPECT_EQ(link->style & SS_NOTIFY, 0u) << "link " << id << ": got " << Hex(link->style);
+    }
+}
+
+TEST(DialogTemplatesTest, TheAboutPictureIsTheLargeToolbarGlyph) {
+    const Template dialog = Load(IDD_ABOUT);
+    const auto picture =
+        std::find_if(dialog.items.begin(), dialog.items.end(),
+                     [](const Item& item) { return (item.style & SS_TYPEMASK) == SS_BITMAP; });
+    ASSERT_NE(picture, dialog.items.end()) << "no picture";
+    EXPECT_EQ(picture->windowClass, kStatic);
+    EXPECT_EQ(picture->text, "#" + std::to_string(IDB_TOOLBAR_LARGE));
 }
 
 } // namespace
