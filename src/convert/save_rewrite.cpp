@@ -12,27 +12,32 @@ namespace eolwise {
 
 namespace {
 
-// The path in the system's ANSI code page, which every file operation of the rewrite takes, with
-// "?" for a character that has no exact counterpart there. False for such a path: a near
-// counterpart could name another file.
-bool ToAnsi(BSTR text, std::string& narrow) {
+// The code page in which the file functions read a narrow name: the ANSI one, or the OEM one
+// once the host has called SetFileApisToOEM.
+UINT FileCodePage() {
+    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+}
+
+// The text in the code page, with "?" for a character that has no exact counterpart there. False
+// for such a text: as a path, a near counterpart could name another file.
+bool Narrow(BSTR text, UINT codePage, std::string& narrow) {
     const int length = static_cast<int>(SysStringLen(text));
     narrow.clear();
     if (length == 0) {
         return true;
     }
-    const bool utf8 = GetACP() == CP_UTF8;
+    const bool utf8 = (codePage == CP_ACP ? GetACP() : GetOEMCP()) == CP_UTF8;
     const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL inexact = FALSE;
     BOOL* const inexactOut = utf8 ? nullptr : &inexact;
     const int size =
-        WideCharToMultiByte(CP_ACP, flags, text, length, nullptr, 0, nullptr, inexactOut);
+        WideCharToMultiByte(codePage, flags, text, length, nullptr, 0, nullptr, inexactOut);
     if (size <= 0) {
         return false;
     }
     narrow.resize(static_cast<std::size_t>(size));
     const int written =
-        WideCharToMultiByte(CP_ACP, flags, text, length, &narrow[0], size, nullptr, inexactOut);
+        WideCharToMultiByte(codePage, flags, text, length, &narrow[0], size, nullptr, inexactOut);
     return written == size && !inexact;
 }
 
@@ -59,8 +64,11 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument) n
     }
     try {
         std::string path;
-        if (!ToAnsi(fullName.get(), path)) {
-            framework::ShowMessageBox(("The file " + path +
+        if (!Narrow(fullName.get(), FileCodePage(), path)) {
+            // Message boxes read narrow text as ANSI, whatever the file functions do.
+            std::string shown;
+            Narrow(fullName.get(), CP_ACP, shown);
+            framework::ShowMessageBox(("The file " + shown +
                                        " was not converted: its name has characters that the "
                                        "system's code page cannot hold.")
                                           .c_str(),

@@ -130,12 +130,7 @@ TEST_F(SaveRewriteTest, NameOutsideTheCodePageIsNotNarrowedToAnotherFile) {
     for (const wchar_t* name : {L"\\\u0101.txt", L"\\\u4E2D.txt"}) {
         messages_.clear();
         const std::wstring wide = std::wstring(folder.begin(), folder.end()) + name;
-        const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, "x\ny", 3, &written, nullptr);
-        CloseHandle(file);
+        ASSERT_TRUE(WriteWholeFile(wide, "x\ny"));
         const auto document = NewObject<FakeDocument>(wide);
         CurrentMode = LineEndingMode::Windows;
         RewriteSavedDocument(application_.Get(), document.Get());
@@ -143,15 +138,51 @@ TEST_F(SaveRewriteTest, NameOutsideTheCodePageIsNotNarrowedToAnotherFile) {
         EXPECT_NE(messages_.boxes()[0].text.find("code page"), std::string::npos) << MessageTexts();
         EXPECT_EQ(ReadWholeFile(neighbour), "a\nb");
         EXPECT_EQ(LastWriteTime(neighbour), AsNumber(LongAgo()));
-        const HANDLE check = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        char bytes[8] = {};
-        DWORD read = 0;
-        ReadFile(check, bytes, sizeof bytes, &read, nullptr);
-        CloseHandle(check);
-        EXPECT_EQ(std::string(bytes, read), "x\ny");
+        EXPECT_EQ(ReadWholeFile(wide), "x\ny");
         DeleteFileW(wide.c_str());
     }
+}
+
+// A host that switched the file functions to the OEM code page has them read narrow names in
+// it, so the path is narrowed in that one: in the ANSI one, "caf\u00E9.txt" names the file
+// "caf\u0398.txt" for them. A name the OEM code page can't hold is refused like any other.
+TEST_F(SaveRewriteTest, PathIsNarrowedInTheCodePageOfTheFileFunctions) {
+    wchar_t misread[2] = {};
+    char ansi = 0;
+    WideCharToMultiByte(CP_ACP, 0, L"\u00E9", 1, &ansi, 1, nullptr, nullptr);
+    MultiByteToWideChar(CP_OEMCP, 0, &ansi, 1, misread, 1);
+    ASSERT_EQ(misread[0], L'\u0398') << "the code pages here don't show the fault";
+
+    const std::string folder = documents_.path() + "\\";
+    const std::wstring wideFolder(folder.begin(), folder.end());
+    const std::wstring neighbour = wideFolder + L"caf\u0398.txt";
+    ASSERT_TRUE(WriteWholeFile(neighbour, "x\r\ny"));
+    const struct {
+        const char* label;
+        const wchar_t* name;
+        const char* expected;
+        size_t messages;
+    } rows[] = {
+        {"e acute, in both code pages", L"caf\u00E9.txt", "a\nb", 0},
+        {"euro sign, in the ANSI code page alone", L"\u20AC.txt", "a\r\nb", 1},
+    };
+    for (const auto& row : rows) {
+        messages_.clear();
+        const std::wstring path = wideFolder + row.name;
+        ASSERT_TRUE(WriteWholeFile(path, "a\r\nb"));
+        const auto document = NewObject<FakeDocument>(path);
+        CurrentMode = LineEndingMode::Unix;
+        SetFileApisToOEM();
+        RewriteSavedDocument(application_.Get(), document.Get());
+        SetFileApisToANSI();
+        const int character = row.name[0] == L'c' ? row.name[3] : row.name[0];
+        EXPECT_EQ(ReadWholeFile(path), row.expected) << "U+" << std::hex << character;
+        EXPECT_EQ(messages_.boxes().size(), row.messages) << MessageTexts();
+        EXPECT_EQ(ReadWholeFile(neighbour), "x\r\ny")
+            << "U+" << std::hex << character << ": the other file was rewritten";
+        DeleteFileW(path.c_str());
+    }
+    DeleteFileW(neighbour.c_str());
 }
 
 // The copy fails: the message names the temporary file (not the document) and the error that

@@ -50,9 +50,10 @@ private:
     std::string path_;
 };
 
-inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace scratch {
+
+// Writes the bytes to a file just opened for writing, and closes it.
+inline bool WriteAndClose(HANDLE file, const std::string& bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -63,10 +64,8 @@ inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
     return ok && written == bytes.size();
 }
 
-// The file's bytes, or "<missing>" when it can't be read.
-inline std::string ReadWholeFile(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The bytes of a file just opened for reading, which it closes; "<missing>" for none.
+inline std::string ReadAndClose(HANDLE file) {
     if (file == INVALID_HANDLE_VALUE) {
         return "<missing>";
     }
@@ -78,6 +77,32 @@ inline std::string ReadWholeFile(const std::string& path) {
     CloseHandle(file);
     bytes.resize(read);
     return bytes;
+}
+
+} // namespace scratch
+
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    return scratch::WriteAndClose(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                  bytes);
+}
+
+// For a name that the code page of the file functions may not hold.
+inline bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    return scratch::WriteAndClose(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                  bytes);
+}
+
+// The file's bytes, or "<missing>" when it can't be read.
+inline std::string ReadWholeFile(const std::string& path) {
+    return scratch::ReadAndClose(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+inline std::string ReadWholeFile(const std::wstring& path) {
+    return scratch::ReadAndClose(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 inline bool FileExists(const std::string& path) {
