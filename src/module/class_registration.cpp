@@ -1,9 +1,9 @@
 #include "module/class_registration.h"
 
 #include "module/module_path.h"
-#include "module/registry_key.h"
 #include "module/server_module_record.h"
 
+#include "framework/registry_key.h"
 #include "framework/result.h"
 
 namespace eolwise {
@@ -93,13 +93,15 @@ bool HasNoKey(Base base, const char* progId) {
 
 LONG CreateBaseKey(Base base, const Registration& registration, UniqueRegKey& key) {
     if (base != Base::ClassKey) {
-        return CreateKey(HKEY_CLASSES_ROOT,
-                         ProgIdOf(base, registration.progId, registration.versionIndependentProgId),
-                         key);
+        return framework::CreateKey(
+            HKEY_CLASSES_ROOT,
+            ProgIdOf(base, registration.progId, registration.versionIndependentProgId), key);
     }
     UniqueRegKey classes;
-    const LONG error = OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_CREATE_SUB_KEY, classes);
-    return error != ERROR_SUCCESS ? error : CreateKey(classes.get(), registration.clsid, key);
+    const LONG error =
+        framework::OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_CREATE_SUB_KEY, classes);
+    return error != ERROR_SUCCESS ? error
+                                  : framework::CreateKey(classes.get(), registration.clsid, key);
 }
 
 } // namespace
@@ -133,14 +135,14 @@ HRESULT WriteClassRegistration(REFCLSID clsid, const char* progId,
         const char* text = registration.Text(row.data);
         if (row.subkey == nullptr) {
             RETURN_IF_WIN32_ERROR(CreateBaseKey(row.base, registration, base));
-            SetText(base.get(), row.valueName, text);
+            framework::SetText(base.get(), row.valueName, text);
             continue;
         }
         // No threading model, no ProgID: no subkey that would name nothing.
         UniqueRegKey subkey;
         if (text != nullptr && text[0] != '\0' &&
-            CreateKey(base.get(), row.subkey, subkey) == ERROR_SUCCESS) {
-            SetText(subkey.get(), row.valueName, text);
+            framework::CreateKey(base.get(), row.subkey, subkey) == ERROR_SUCCESS) {
+            framework::SetText(subkey.get(), row.valueName, text);
         }
     }
     return S_OK;
@@ -160,7 +162,8 @@ HRESULT RemoveClassRegistration(REFCLSID clsid, const char* progId,
             continue;
         }
         UniqueRegKey classes;
-        if (OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_ALL_ACCESS, classes) == ERROR_SUCCESS) {
+        if (framework::OpenKey(HKEY_CLASSES_ROOT, kClassesKey, KEY_ALL_ACCESS, classes) ==
+            ERROR_SUCCESS) {
             DeleteKeyTree(classes.get(), clsidText);
         }
     }
@@ -170,7 +173,7 @@ HRESULT RemoveClassRegistration(REFCLSID clsid, const char* progId,
 LONG DeleteKeyTree(HKEY parent, const char* name) {
     {
         UniqueRegKey key;
-        const LONG error = OpenKey(parent, name, KEY_ALL_ACCESS, key);
+        const LONG error = framework::OpenKey(parent, name, KEY_ALL_ACCESS, key);
         if (error != ERROR_SUCCESS) {
             return error;
         }

@@ -6,16 +6,10 @@
 #include "host/ds_add_in.h"
 
 #include "guids.h"
+#include "product_names.h"
 #include "resource.h"
 
 namespace eolwise {
-
-namespace {
-
-constexpr char kProgId[] = "Eolwise.DSAddIn.1";
-constexpr char kVersionIndependentProgId[] = "EOLWISE Developer Studio Add-in";
-
-} // namespace
 
 ClassEntry ClassTable[] = {
     {&CLSID_DSAddIn,
@@ -28,10 +22,12 @@ ClassEntry ClassTable[] = {
 
 HRESULT DSAddInRegistration(bool doRegister) {
     if (doRegister) {
-        return WriteClassRegistration(CLSID_DSAddIn, kProgId, kVersionIndependentProgId,
-                                      IDS_PROJNAME, ThreadingBoth);
+        return WriteClassRegistration(CLSID_DSAddIn, EOLWISE_PROG_ID,
+                                      EOLWISE_VERSION_INDEPENDENT_PROG_ID, IDS_PROJNAME,
+                                      ThreadingBoth);
     }
-    return RemoveClassRegistration(CLSID_DSAddIn, kProgId, kVersionIndependentProgId);
+    return RemoveClassRegistration(CLSID_DSAddIn, EOLWISE_PROG_ID,
+                                   EOLWISE_VERSION_INDEPENDENT_PROG_ID);
 }
 
 HRESULT CreateDSAddInInstance(IUnknown* outer, REFIID iid, void** out) {

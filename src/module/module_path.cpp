@@ -12,7 +12,7 @@ HRESULT ModuleFileName(char (&path)[MAX_PATH]) {
         return framework::HResultFromWin32(GetLastError());
     }
     // A name cut to the buffer's size may lack its terminator (Windows XP).
-    RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), length >= MAX_PATH);
+    RETURN_HR_IF(framework::HResultFromWin32(ERROR_FILENAME_EXCED_RANGE), length >= MAX_PATH);
     return S_OK;
 }
 

@@ -1,11 +1,11 @@
 #include "module/server_registration.h"
 
 #include "module/class_registration.h"
-#include "module/registry_key.h"
 #include "module/server_module_record.h"
 #include "module/type_library_registration.h"
 
 #include "framework/owners.h"
+#include "framework/registry_key.h"
 #include "framework/result.h"
 
 #include "resource.h"
@@ -32,18 +32,19 @@ HRESULT RegisterServer() {
     RETURN_IF_FAILED(RegisterServerModule(true));
 
     framework::UniqueRegKey classes;
-    RETURN_IF_WIN32_ERROR(OpenKey(HKEY_CLASSES_ROOT, "CLSID", KEY_CREATE_SUB_KEY, classes));
+    RETURN_IF_WIN32_ERROR(
+        framework::OpenKey(HKEY_CLASSES_ROOT, "CLSID", KEY_CREATE_SUB_KEY, classes));
     char clsid[39];
     ClsidRegistryForm(*ServerModule.classTable[0].clsid, clsid);
     framework::UniqueRegKey classKey;
-    RETURN_IF_WIN32_ERROR(OpenKey(classes.get(), clsid, KEY_CREATE_SUB_KEY, classKey));
+    RETURN_IF_WIN32_ERROR(framework::OpenKey(classes.get(), clsid, KEY_CREATE_SUB_KEY, classKey));
 
     // The description is an extra: failing to write it does not fail the registration.
     char description[256] = {};
     LoadStringA(ServerModule.instance, IDS_DESCRIPTION, description, sizeof(description));
     framework::UniqueRegKey descriptionKey;
-    if (CreateKey(classKey.get(), "Description", descriptionKey) == ERROR_SUCCESS) {
-        SetText(descriptionKey.get(), nullptr, description);
+    if (framework::CreateKey(classKey.get(), "Description", descriptionKey) == ERROR_SUCCESS) {
+        framework::SetText(descriptionKey.get(), nullptr, description);
     }
     return S_OK;
 }

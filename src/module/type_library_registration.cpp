@@ -61,7 +61,7 @@ HRESULT RegisterEmbeddedTypeLibrary() {
     HRESULT hr = LoadFrom(path, loadedPath, library);
     if (FAILED(hr)) {
         char fallback[MAX_PATH];
-        RETURN_HR_IF(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
+        RETURN_HR_IF(framework::HResultFromWin32(ERROR_FILENAME_EXCED_RANGE),
                      !TypeLibraryFallbackPath(path, fallback));
         RETURN_IF_FAILED(LoadFrom(fallback, loadedPath, library));
     }

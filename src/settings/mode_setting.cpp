@@ -1,6 +1,8 @@
 #include "settings/mode_setting.h"
 
 #include "framework/owners.h"
+#include "framework/registry_key.h"
+#include "product_names.h"
 
 #include <windows.h>
 
@@ -10,37 +12,20 @@ namespace eolwise {
 
 LineEndingMode CurrentMode = LineEndingMode::Default;
 
-namespace {
-
-constexpr char kAddInsKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns";
-constexpr char kAddInName[] = "Eolwise.DSAddIn.1";
-constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
-constexpr char kModeValue[] = "EnableM";
-
-framework::UniqueRegKey CreateKey(HKEY parent, const char* name) {
-    framework::UniqueRegKey key;
-    if (RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        key.put(), nullptr) != ERROR_SUCCESS) {
-        key.release();
-    }
-    return key;
-}
-
-} // namespace
-
 void LoadModeFromRegistry() {
-    const framework::UniqueRegKey parent = CreateKey(HKEY_CURRENT_USER, kAddInsKey);
-    if (!parent) {
-        return;
-    }
-    const framework::UniqueRegKey addIn = CreateKey(parent.get(), kAddInName);
-    if (!addIn) {
+    framework::UniqueRegKey parent;
+    framework::UniqueRegKey addIn;
+    if (framework::CreateKey(HKEY_CURRENT_USER, EOLWISE_ADD_INS_KEY, parent, KEY_ALL_ACCESS) !=
+            ERROR_SUCCESS ||
+        framework::CreateKey(parent.get(), EOLWISE_PROG_ID, addIn, KEY_ALL_ACCESS) !=
+            ERROR_SUCCESS) {
         return;
     }
     // A value shorter than four bytes fills only the low bytes; the rest stay zero.
     unsigned char data[4] = {};
     DWORD size = sizeof(data);
-    if (RegQueryValueExA(addIn.get(), kModeValue, nullptr, nullptr, data, &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(addIn.get(), EOLWISE_MODE_VALUE, nullptr, nullptr, data, &size) !=
+        ERROR_SUCCESS) {
         return;
     }
     std::int32_t mode;
@@ -50,14 +35,13 @@ void LoadModeFromRegistry() {
 
 void SaveModeToRegistry() {
     framework::UniqueRegKey addIn;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAddInKey, 0, KEY_ALL_ACCESS, addIn.put()) !=
+    if (framework::OpenKey(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY, KEY_ALL_ACCESS, addIn) !=
         ERROR_SUCCESS) {
-        addIn.release();
         return;
     }
     const DWORD mode = static_cast<DWORD>(CurrentMode);
-    RegSetValueExA(addIn.get(), kModeValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
-                   sizeof(mode));
+    RegSetValueExA(addIn.get(), EOLWISE_MODE_VALUE, 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&mode), sizeof(mode));
 }
 
 } // namespace eolwise

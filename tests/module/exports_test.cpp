@@ -5,6 +5,7 @@
 #include "run_together.h"
 
 #include "guids.h"
+#include "product_names.h"
 #include "host/devstudio.h"
 
 #include "framework/owners.h"
@@ -26,7 +27,7 @@ using framework::ComPtr;
 using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
-constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
+constexpr char kAddInKey[] = EOLWISE_ADD_IN_KEY;
 
 // One load of the DLL for the life of the object; references into it must be gone first.
 class LoadedModule {
@@ -258,7 +259,7 @@ TEST(ModuleLifetimeTest, TheModeReadAtLoadIsWrittenBackAtUnload) {
                               key.put(), nullptr),
               ERROR_SUCCESS);
     const DWORD stored = 7;
-    ASSERT_EQ(RegSetValueExA(key.get(), "EnableM", 0, REG_BINARY,
+    ASSERT_EQ(RegSetValueExA(key.get(), EOLWISE_MODE_VALUE, 0, REG_BINARY,
                              reinterpret_cast<const BYTE*>(&stored), sizeof(stored)),
               ERROR_SUCCESS);
     {
@@ -268,12 +269,12 @@ TEST(ModuleLifetimeTest, TheModeReadAtLoadIsWrittenBackAtUnload) {
     DWORD type = REG_NONE;
     DWORD mode = 0;
     DWORD size = sizeof(mode);
-    ASSERT_EQ(RegQueryValueExA(key.get(), "EnableM", nullptr, &type, reinterpret_cast<BYTE*>(&mode),
-                               &size),
+    ASSERT_EQ(RegQueryValueExA(key.get(), EOLWISE_MODE_VALUE, nullptr, &type,
+                               reinterpret_cast<BYTE*>(&mode), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD)) << "not written at unload";
     EXPECT_EQ(mode, stored) << "not read at load";
-    RegDeleteValueA(key.get(), "EnableM");
+    RegDeleteValueA(key.get(), EOLWISE_MODE_VALUE);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "build_paths.h"
 
 #include "guids.h"
+#include "product_names.h"
 #include "module/class_registration.h"
 
 #include "framework/owners.h"
+#include "framework/result.h"
 
 #include "hresult.h"
 
@@ -22,9 +24,9 @@ namespace {
 using eolwise::test::DllPath;
 using framework::UniqueRegKey;
 
-constexpr char kProgId[] = "Eolwise.DSAddIn.1";
-constexpr char kVersionIndependentProgId[] = "EOLWISE Developer Studio Add-in";
-constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
+constexpr char kProgId[] = EOLWISE_PROG_ID;
+constexpr char kVersionIndependentProgId[] = EOLWISE_VERSION_INDEPENDENT_PROG_ID;
+constexpr char kAddInKey[] = EOLWISE_ADD_IN_KEY;
 
 std::string Clsid(REFGUID guid) {
     char text[39];
@@ -145,7 +147,7 @@ TEST_F(RegistrationTest, WritesEveryKeyOfTheLayoutAndTheTypeLibrary) {
 
     std::string directory = DllPath();
     directory.resize(directory.find_last_of('\\') + 1);
-    EXPECT_EQ(ReadText(TypeLibKey(), nullptr), "EOLWISE Developer Studio Add-in");
+    EXPECT_EQ(ReadText(TypeLibKey(), nullptr), EOLWISE_TYPE_LIBRARY_HELP);
     EXPECT_EQ(ReadText(TypeLibKey() + "\\409\\win32", nullptr), DllPath());
     EXPECT_EQ(ReadText(TypeLibKey() + "\\HELPDIR", nullptr), directory);
     const std::string interfaceKey = "Interface\\" + Clsid(eolwise::IID_ICommands);
@@ -160,7 +162,7 @@ TEST_F(RegistrationTest, WritesEveryKeyOfTheLayoutAndTheTypeLibrary) {
     DWORD type = REG_NONE;
     DWORD mode = 99;
     DWORD size = sizeof(mode);
-    EXPECT_EQ(RegQueryValueExA(addIn.get(), "EnableM", nullptr, &type,
+    EXPECT_EQ(RegQueryValueExA(addIn.get(), EOLWISE_MODE_VALUE, nullptr, &type,
                                reinterpret_cast<BYTE*>(&mode), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
@@ -238,7 +240,7 @@ TEST_F(RegistrationTest, AClassesRootThatRefusesNewKeysStopsTheRegistration) {
     RegDeleteKeyA(HKEY_CURRENT_USER, kVolatileRoot);
     FreeLibrary(module);
 
-    EXPECT_HR(hr, HRESULT_FROM_WIN32(ERROR_CHILD_MUST_BE_VOLATILE))
+    EXPECT_HR(hr, framework::HResultFromWin32(ERROR_CHILD_MUST_BE_VOLATILE))
         << "expected the key creation's error";
     EXPECT_EQ(subkeys, 0u) << "keys written under the refusing root";
     for (const std::string& path :

@@ -4,6 +4,7 @@
 #include "build_paths.h"
 
 #include "guids.h"
+#include "product_names.h"
 #include "host/devstudio.h"
 
 #include "framework/owners.h"
@@ -103,7 +104,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
     ASSERT_HR(library_->GetDocumentation(-1, name.put(), help.put(), &helpContext, helpFile.put()),
               S_OK);
     EXPECT_EQ(Narrow(name.get()), "Eolwise");
-    EXPECT_EQ(Narrow(help.get()), "EOLWISE Developer Studio Add-in");
+    EXPECT_EQ(Narrow(help.get()), EOLWISE_TYPE_LIBRARY_HELP);
     EXPECT_EQ(helpContext, 0u);
     EXPECT_EQ(Narrow(helpFile.get()), "<null>");
 }

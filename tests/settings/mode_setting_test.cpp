@@ -1,6 +1,7 @@
 #include "settings/mode_setting.h"
 
 #include "framework/owners.h"
+#include "product_names.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>
@@ -16,10 +17,10 @@ using eolwise::CurrentMode;
 using eolwise::LineEndingMode;
 using framework::UniqueRegKey;
 
-constexpr char kHostKey[] = "Software\\Microsoft\\DevStudio";
-constexpr char kAddInsKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns";
-constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
-constexpr char kModeValue[] = "EnableM";
+constexpr char kHostKey[] = EOLWISE_HOST_KEY;
+constexpr char kAddInsKey[] = EOLWISE_ADD_INS_KEY;
+constexpr char kAddInKey[] = EOLWISE_ADD_IN_KEY;
+constexpr char kModeValue[] = EOLWISE_MODE_VALUE;
 
 bool KeyExists(const char* path) {
     UniqueRegKey key;

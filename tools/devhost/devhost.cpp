@@ -7,6 +7,7 @@
 #include "window_watcher.h"
 
 #include "host/devstudio.h"
+#include "product_names.h"
 
 #include <objbase.h>
 #include <wrl/client.h>
@@ -28,10 +29,9 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr wchar_t kProgId[] = L"Eolwise.DSAddIn.1";
+constexpr wchar_t kProgId[] = L"" EOLWISE_PROG_ID;
 // The locale an English host passes to IDispatch.
 constexpr LCID kHostLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
-constexpr char kAddInKey[] = "Software\\Microsoft\\DevStudio\\6.0\\AddIns\\Eolwise.DSAddIn.1";
 
 void Usage() {
     std::fprintf(stderr,
@@ -128,8 +128,8 @@ bool Parse(int argc, char** argv, Settings& settings) {
 std::string RegistryMode() {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (RegGetValueA(HKEY_CURRENT_USER, kAddInKey, "EnableM", RRF_RT_REG_DWORD, nullptr, &value,
-                     &size) != ERROR_SUCCESS) {
+    if (RegGetValueA(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY, EOLWISE_MODE_VALUE, RRF_RT_REG_DWORD,
+                     nullptr, &value, &size) != ERROR_SUCCESS) {
         return "none";
     }
     return std::to_string(value);
@@ -137,9 +137,9 @@ std::string RegistryMode() {
 
 void StoreMode(DWORD mode) {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kAddInKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, "EnableM", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY, 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExA(key, EOLWISE_MODE_VALUE, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
                        sizeof(mode));
         RegCloseKey(key);
     }

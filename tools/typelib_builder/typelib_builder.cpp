@@ -5,6 +5,7 @@
 // Usage: typelib_builder <output.tlb> <devshl.dll> <devdbg.pkg>
 
 #include "guids.h"
+#include "product_names.h"
 #include "host/devstudio.h"
 
 #include "framework/owners.h"
@@ -82,8 +83,7 @@ HRESULT Build(const wchar_t* output, const wchar_t* shell, const wchar_t* debugg
     ComPtr<ICreateTypeLib2> library;
     RETURN_IF_FAILED(CreateTypeLib2(SYS_WIN32, output, &library));
     RETURN_IF_FAILED(library->SetName(const_cast<LPOLESTR>(L"Eolwise")));
-    RETURN_IF_FAILED(
-        library->SetDocString(const_cast<LPOLESTR>(L"EOLWISE Developer Studio Add-in")));
+    RETURN_IF_FAILED(library->SetDocString(const_cast<LPOLESTR>(L"" EOLWISE_TYPE_LIBRARY_HELP)));
     RETURN_IF_FAILED(library->SetGuid(eolwise::LIBID_Eolwise));
     RETURN_IF_FAILED(library->SetVersion(1, 0));
     RETURN_IF_FAILED(

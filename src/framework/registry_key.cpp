@@ -1,10 +1,10 @@
-#include "module/registry_key.h"
+#include "framework/registry_key.h"
 
 #include <cstring>
 
-namespace eolwise {
+namespace framework {
 
-LONG OpenKey(HKEY parent, const char* name, REGSAM access, framework::UniqueRegKey& key) {
+LONG OpenKey(HKEY parent, const char* name, REGSAM access, UniqueRegKey& key) {
     const LONG error = RegOpenKeyExA(parent, name, 0, access, key.put());
     if (error != ERROR_SUCCESS) {
         key.release();
@@ -12,10 +12,9 @@ LONG OpenKey(HKEY parent, const char* name, REGSAM access, framework::UniqueRegK
     return error;
 }
 
-LONG CreateKey(HKEY parent, const char* name, framework::UniqueRegKey& key) {
-    const LONG error =
-        RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, key.put(), nullptr);
+LONG CreateKey(HKEY parent, const char* name, UniqueRegKey& key, REGSAM access) {
+    const LONG error = RegCreateKeyExA(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                       nullptr, key.put(), nullptr);
     if (error != ERROR_SUCCESS) {
         key.release();
     }
@@ -27,4 +26,4 @@ LONG SetText(HKEY key, const char* name, const char* text) {
                           static_cast<DWORD>(std::strlen(text) + 1));
 }
 
-} // namespace eolwise
+} // namespace framework
