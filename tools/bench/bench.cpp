@@ -1,14 +1,22 @@
 // Throughput of the line-ending transforms and the NUL search beside memcpy, on 64 MiB buffers
-// made once from a fixed seed, and the cost of one RewriteFile beside one CopyFileA of a 64 MiB
-// file. Writes the typical texts, our conversions of them and every figure into a folder, where
-// scripts/bench times dos2unix and unix2dos on the same files.
+// made once from a fixed seed, and the cost of one RewriteFile of a 64 MiB file beside the same
+// file steps done bare and one CopyFileA. Writes the typical texts, our conversions of them and
+// every figure into a folder, where scripts/bench times dos2unix and unix2dos on the same files.
+// With --working-set or --large, a process of its own measures the memory of a 256 MiB save, or
+// saves of 1.5 GiB and 2.5 GiB, and adds its figures.
 //
 //     bench FOLDER [REPETITIONS]
+//     bench --working-set FOLDER
+//     bench --large FOLDER
 #include "convert/line_ending_variants.h"
 #include "convert/nul_search.h"
 #include "convert/processor_features.h"
 #include "convert/rewrite_file.h"
 #include "framework/message_box.h"
+
+#include "bench_support.h"
+#include "file_steps.h"
+#include "large_saves.h"
 #include "sample_text.h"
 
 #include <windows.h>
@@ -17,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,14 +35,6 @@ constexpr std::size_t kSize = 64 << 20;
 constexpr std::uint32_t kSeed = 20261222;
 
 using Buffer = std::vector<unsigned char>;
-
-double Now() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Median time of repetitions runs, after one run that warms caches and faults pages in; prepare
 // runs before each, untimed.
@@ -69,33 +70,6 @@ bool WriteWhole(const std::string& path, const unsigned char* bytes, std::size_t
     const bool written = std::fwrite(bytes, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
 }
-
-// A rewrite that fails says so on the console rather than waiting for a click.
-int PrintMessage(const char* text, const char*, UINT) {
-    std::fprintf(stderr, "message: %s\n", text);
-    return IDOK;
-}
-
-// What scripts/bench reads back: one "key value" line a figure.
-class Figures {
-public:
-    explicit Figures(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {}
-    ~Figures() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
-    Figures(const Figures&) = delete;
-    Figures& operator=(const Figures&) = delete;
-
-    bool ok() const { return file_ != nullptr; }
-    void Add(const std::string& key, double value) {
-        std::fprintf(file_, "%s %.1f\n", key.c_str(), value);
-    }
-
-private:
-    FILE* file_;
-};
 
 // Throughput lines, kept until the run is over so that each is printed against the same memcpy
 // ceiling, with its gain over the first variant of its row.
@@ -198,36 +172,73 @@ void MeasureNulSearch(const Buffer& text, int repetitions, Table& table, Figures
     table.Gap();
 }
 
-// Unix mode on the CR LF text, the file written anew (untimed) before each run.
-bool MeasureRewrite(const std::string& folder, const Buffer& text, std::uint32_t expectedSize,
-                    int repetitions, Figures& figures) {
+// Median times of repetitions rounds that each run every one of runs once, in turn, so that a
+// change in what the machine gives shifts them all alike; after one round that warms caches.
+// prepare runs before each, untimed.
+template <typename Prepare>
+std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
+                                        const std::vector<std::function<void()>>& runs) {
+    std::vector<std::vector<double>> times(runs.size());
+    for (int round = 0; round <= repetitions; ++round) {
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            prepare();
+            const double start = Now();
+            runs[k]();
+            if (round != 0) {
+                times[k].push_back(Now() - start);
+            }
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& each : times) {
+        std::sort(each.begin(), each.end());
+        medians.push_back(each[each.size() / 2]);
+    }
+    return medians;
+}
+
+// Unix mode on the CR LF text, beside the bare file steps and a CopyFileA of the same file; the
+// document is written anew (untimed) before each run.
+bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t expectedSize,
+                 int repetitions, Figures& figures) {
     const std::string document = folder + "\\rewrite.txt";
     const std::string copy = folder + "\\copy.txt";
     bool written = true;
-    const auto writeDocument = [&] {
-        written = WriteWhole(document, text.data(), text.size()) && written;
-    };
+    bool converted = true;
     framework::SetMessageBoxHandler(PrintMessage);
-    const double rewrite = MedianSeconds(repetitions, writeDocument, [&] {
-        eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix);
-    });
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    const bool converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
-                           data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize;
-    writeDocument();
-    const double copied = MedianSeconds(repetitions, [&] {
-        written = CopyFileA(document.c_str(), copy.c_str(), FALSE) && written;
-    });
+    const std::vector<double> medians = MedianSecondsInTurn(
+        repetitions,
+        [&] {
+            // No run finds the copy of the one before: replacing it would cost a truncation.
+            DeleteFileA(copy.c_str());
+            written = WriteWhole(document, text.data(), text.size()) && written;
+        },
+        {[&] {
+             eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix);
+             WIN32_FILE_ATTRIBUTE_DATA data;
+             converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
+                         data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;
+         },
+         [&] { written = BareFileSteps(document, copy, eolwise::kPieceSize) && written; },
+         [&] { written = CopyFileA(document.c_str(), copy.c_str(), FALSE) && written; }});
     DeleteFileA(copy.c_str());
     DeleteFileA(document.c_str());
     if (!written || !converted) {
         std::fprintf(stderr, "the rewrite's file was not written or not converted\n");
         return false;
     }
+    const double rewrite = medians[0];
+    const double floor = medians[1];
+    const double copied = medians[2];
     figures.Add("rewrite_ms", rewrite * 1e3);
+    figures.Add("floor_ms", floor * 1e3);
     figures.Add("copy_ms", copied * 1e3);
     std::printf("RewriteFile, Unix, of the 64 MiB CR LF text  %8.1f ms\n", rewrite * 1e3);
+    std::printf("the same file steps done bare                %8.1f ms  (copy, read back in "
+                "1 MiB pieces, delete, create, write, delete the copy)\n",
+                floor * 1e3);
     std::printf("CopyFileA of the same file                   %8.1f ms\n", copied * 1e3);
+    std::printf("rewrite / bare file steps                    %8.2f\n", rewrite / floor);
     std::printf("rewrite / copy                               %8.2f\n\n", rewrite / copied);
     return true;
 }
@@ -236,12 +247,26 @@ bool MeasureRewrite(const std::string& folder, const Buffer& text, std::uint32_t
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [REPETITIONS]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s FOLDER [REPETITIONS]\n       %s --working-set FOLDER\n"
+                     "       %s --large FOLDER\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
+    }
+    const std::string option = argv[1];
+    if ((option == "--working-set" || option == "--large") && argc > 2) {
+        Figures figures(std::string(argv[2]) + "\\figures.txt", "a");
+        if (!figures.ok()) {
+            std::fprintf(stderr, "cannot write into %s\n", argv[2]);
+            return 1;
+        }
+        const bool measured = option == "--large" ? MeasureLargeSaves(argv[2], figures)
+                                                  : MeasureWorkingSetOfASave(argv[2], figures);
+        return measured ? 0 : 1;
     }
     const std::string folder = argv[1];
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-    Figures figures(folder + "\\figures.txt");
+    Figures figures(folder + "\\figures.txt", "w");
     if (!figures.ok()) {
         std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
         return 1;
@@ -308,5 +333,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the sample files into %s\n", folder.c_str());
         return 1;
     }
-    return MeasureRewrite(folder, crlfText, unixCount, repetitions, figures) ? 0 : 1;
+    return MeasureSave(folder, crlfText, unixCount, repetitions, figures) ? 0 : 1;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+// What every measure of the bench uses: the clock, a message handler that never waits for a
+// click, and the figures file that scripts/bench reads back.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+inline double Now() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// A rewrite that fails says so on the console rather than waiting for a click.
+inline int PrintMessage(const char* text, const char*, UINT) {
+    std::fprintf(stderr, "message: %s\n", text);
+    return IDOK;
+}
+
+// One "key value" line a figure. The first program of a run starts the file; the others add.
+class Figures {
+public:
+    Figures(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
+    ~Figures() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    Figures(const Figures&) = delete;
+    Figures& operator=(const Figures&) = delete;
+
+    bool ok() const { return file_ != nullptr; }
+    void Add(const std::string& key, double value) {
+        std::fprintf(file_, "%s %.1f\n", key.c_str(), value);
+    }
+
+private:
+    FILE* file_;
+};
