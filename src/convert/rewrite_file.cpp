@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -29,19 +30,25 @@ struct TemporaryPath {
     bool beside;
 };
 
-// A name in the system's temporary folder, else the document's path with ".tmp" appended. The
-// room for the name is taken first: short of memory once the system made the file, it would stay.
+// A name in the system's temporary folder, else the document's path with ".tmp" appended; an
+// empty path when that one is too long too. The room for the name is taken first: short of
+// memory once the system made the file, it would stay.
 TemporaryPath MakeTemporaryPath(const char* documentPath) {
     TemporaryPath temporary{std::string(), false};
     temporary.path.reserve(MAX_PATH);
     char folder[MAX_PATH];
     const DWORD length = GetTempPathA(MAX_PATH, folder);
-    if (length != 0 && length < MAX_PATH) {
+    // The system's name needs 14 characters beyond the folder: Windows refuses a folder that
+    // leaves less, and Wine can crash on one.
+    if (length != 0 && length + 14 <= MAX_PATH) {
         char name[MAX_PATH];
         if (GetTempFileNameA(folder, "eolw", 0, name) != 0) {
             temporary.path = name;
             return temporary;
         }
+    }
+    if (std::strlen(documentPath) + sizeof(".tmp") > MAX_PATH) {
+        return temporary;
     }
     temporary.path.append(documentPath).append(".tmp");
     temporary.beside = true;
@@ -182,6 +189,12 @@ void RewriteFile(const char* documentPath, LineEndingMode mode, std::uint32_t pi
     }
     try {
         const TemporaryPath temporary = MakeTemporaryPath(documentPath);
+        if (temporary.path.empty()) {
+            Tell({"The file ", documentPath,
+                  " was not converted: the temporary folder can't be used, and the path is too "
+                  "long for a temporary copy beside it."});
+            return;
+        }
         if (!CopyToTemporary(documentPath, temporary)) {
             return;
         }

@@ -245,6 +245,69 @@ TEST_F(RewriteFileTest, WithoutATemporaryFolderTheCopyGoesBesideTheDocument) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
+// The system's temporary name takes 14 characters beyond its folder (backslash included): a
+// folder that leaves fewer is not handed to it, and the copy goes beside the document.
+TEST_F(RewriteFileTest, TemporaryFolderWithoutRoomForANameIsNotUsed) {
+    for (const std::size_t length : {MAX_PATH - 14, MAX_PATH - 13}) {
+        SCOPED_TRACE("a temporary folder of " + std::to_string(length) + " characters");
+        const std::string base = documents_ / "";
+        const std::string folder = base + std::string(length - 1 - base.size(), 't');
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
+        UseTemporaryFolder(folder);
+        char reported[MAX_PATH] = {};
+        ASSERT_EQ(GetTempPathA(MAX_PATH, reported), length) << reported;
+        const std::string path = Document("notes.txt", "a\r\nb");
+        std::vector<std::string> inFolder;
+        bool beside = false;
+        FaultPlan plan;
+        plan.atFirstOpen = [&] {
+            inFolder = FilesIn(folder);
+            beside = FileExists(path + ".tmp");
+        };
+        {
+            FaultScope faults(plan);
+            RewriteFile(path.c_str(), LineEndingMode::Unix);
+        }
+        const bool fits = length + 14 <= MAX_PATH;
+        EXPECT_EQ(inFolder.size(), fits ? 1u : 0u) << "copies in the temporary folder";
+        EXPECT_EQ(beside, !fits) << "a copy beside the document";
+        EXPECT_EQ(ReadWholeFile(path), "a\nb");
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+        EXPECT_TRUE(FilesIn(folder).empty()) << "a copy was left in the temporary folder";
+        RemoveDirectoryA(folder.c_str());
+    }
+}
+
+// Without a temporary folder, a document whose name with ".tmp" would pass MAX_PATH is refused
+// before any copy is made; one a character shorter is converted.
+TEST_F(RewriteFileTest, DocumentWithoutRoomForTheNameBesideItIsRefused) {
+    WithoutTemporaryFolder();
+    const std::string folder = documents_ / std::string(150, 'd');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
+    for (const std::size_t length : {MAX_PATH - 5, MAX_PATH - 4}) {
+        SCOPED_TRACE("a document path of " + std::to_string(length) + " characters");
+        const std::string name = std::string(length - folder.size() - 5, 'n') + ".txt";
+        const std::string path = Document(std::string(150, 'd') + "\\" + name, "a\r\nb");
+        ASSERT_EQ(path.size(), length);
+        messages_.clear();
+        RewriteFile(path.c_str(), LineEndingMode::Unix);
+        if (length + sizeof(".tmp") <= MAX_PATH) {
+            EXPECT_EQ(ReadWholeFile(path), "a\nb");
+            EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+        } else {
+            EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+            EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+            ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+            EXPECT_EQ(messages_.boxes()[0].text,
+                      "The file " + path +
+                          " was not converted: the temporary folder can't be used, and the path "
+                          "is too long for a temporary copy beside it.");
+        }
+        EXPECT_EQ(FilesIn(folder).size(), 1u) << "files beside the document";
+        DeleteFileA(path.c_str());
+    }
+}
+
 TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
     WithoutTemporaryFolder();
     const std::string path = Document("notes.txt", "a\r\nb");
