@@ -1,14 +1,15 @@
 #include "host/application_events.h"
 
-#include "convert/save_rewrite.h"
 #include "host/commands.h"
+#include "host/save_rewrite.h"
+#include "settings/mode_setting.h"
 
 namespace eolwise {
 
 HRESULT ApplicationEvents::DocumentSave(IDispatch* document) {
     MANAGE_MODULE_STATE();
     if (owner() != nullptr) {
-        RewriteSavedDocument(owner()->application(), document);
+        RewriteSavedDocument(owner()->application(), document, CurrentMode);
     }
     return S_OK;
 }

@@ -4,8 +4,6 @@
 // program's own (TMP and TEMP point at it), every message box recorded, and a check after each
 // test that no temporary file was left behind.
 
-#include "settings/mode_setting.h"
-
 #include "message_box_recorder.h"
 #include "scratch_folder.h"
 
@@ -68,7 +66,6 @@ protected:
     }
 
     void TearDown() override {
-        eolwise::CurrentMode = eolwise::LineEndingMode::Default;
         for (const SavedVariable& variable : saved_) {
             SetEnvironmentVariableA(variable.name, variable.set ? variable.value.c_str() : nullptr);
         }

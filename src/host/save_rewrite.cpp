@@ -1,9 +1,8 @@
-#include "convert/save_rewrite.h"
+#include "host/save_rewrite.h"
 
 #include "convert/rewrite_file.h"
 #include "framework/message_box.h"
 #include "framework/owners.h"
-#include "settings/mode_setting.h"
 
 #include <new>
 #include <string>
@@ -43,8 +42,8 @@ bool Narrow(BSTR text, UINT codePage, std::string& narrow) {
 
 } // namespace
 
-void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument) noexcept {
-    const LineEndingMode mode = CurrentMode;
+void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
+                          LineEndingMode mode) noexcept {
     if (mode == LineEndingMode::Default) {
         return;
     }

@@ -1,4 +1,4 @@
-#include "convert/save_rewrite.h"
+#include "host/save_rewrite.h"
 
 #include "fake_application.h"
 #include "fake_document.h"
@@ -8,7 +8,6 @@
 
 namespace {
 
-using eolwise::CurrentMode;
 using eolwise::LineEndingMode;
 using eolwise::RewriteSavedDocument;
 using fakes::FakeApplication;
@@ -37,8 +36,7 @@ TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
         const int mode = static_cast<int>(row.mode);
         const std::string path = Document("mode.txt", row.input);
         const auto document = NewObject<FakeDocument>(path);
-        CurrentMode = row.mode;
-        RewriteSavedDocument(application_.Get(), document.Get());
+        RewriteSavedDocument(application_.Get(), document.Get(), row.mode);
         EXPECT_EQ(ReadWholeFile(path), row.expected) << "mode " << mode;
         EXPECT_EQ(LastWriteTime(path) != AsNumber(LongAgo()), row.rewritten)
             << "mode " << mode << ": the file was " << (row.rewritten ? "not " : "")
@@ -54,9 +52,9 @@ TEST_F(SaveRewriteTest, DefaultAsksTheHostForNothing) {
     const auto saved = NewObject<FakeDocument>(path);
     const auto active = NewObject<FakeDocument>(path);
     application_->SetActiveDocument(active.Get());
-    CurrentMode = LineEndingMode::Default;
-    RewriteSavedDocument(application_.Get(), saved.Get());
-    RewriteSavedDocument(application_.Get(), nullptr);
+    const LineEndingMode mode = LineEndingMode::Default;
+    RewriteSavedDocument(application_.Get(), saved.Get(), mode);
+    RewriteSavedDocument(application_.Get(), nullptr, mode);
     EXPECT_EQ(application_->calls().all(), 0);
     EXPECT_EQ(saved->calls().all(), 0);
     EXPECT_EQ(active->calls().all(), 0);
@@ -69,7 +67,7 @@ TEST_F(SaveRewriteTest, RewritesEachSavedDocumentOnceNotTheActiveOne) {
     const std::string activePath = Document("active.txt", "x\r\ny");
     const auto active = NewObject<FakeDocument>(activePath);
     application_->SetActiveDocument(active.Get());
-    CurrentMode = LineEndingMode::Unix;
+    const LineEndingMode mode = LineEndingMode::Unix;
     // The rule drops one CR before each LF, so a second pass would show as a missing CR.
     const std::string saved = "a\r\r\nb";
     std::vector<std::string> paths;
@@ -78,7 +76,7 @@ TEST_F(SaveRewriteTest, RewritesEachSavedDocumentOnceNotTheActiveOne) {
     }
     for (const std::string& path : paths) {
         const auto document = NewObject<FakeDocument>(path);
-        RewriteSavedDocument(application_.Get(), document.Get());
+        RewriteSavedDocument(application_.Get(), document.Get(), mode);
         EXPECT_EQ(document->calls()[fakes::kFullName], 1) << path;
         EXPECT_EQ(References(document.Get()), 1u) << path;
     }
@@ -95,8 +93,8 @@ TEST_F(SaveRewriteTest, WithoutASavedDocumentTheActiveOneIsRewritten) {
     const std::string path = Document("active.txt", "a\nb");
     const auto active = NewObject<FakeDocument>(path);
     application_->SetActiveDocument(active.Get());
-    CurrentMode = LineEndingMode::Windows;
-    RewriteSavedDocument(application_.Get(), nullptr);
+    const LineEndingMode mode = LineEndingMode::Windows;
+    RewriteSavedDocument(application_.Get(), nullptr, mode);
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
     EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 1);
     EXPECT_EQ(References(active.Get()), 1u) << "the active document was not released once";
@@ -105,15 +103,15 @@ TEST_F(SaveRewriteTest, WithoutASavedDocumentTheActiveOneIsRewritten) {
 
 TEST_F(SaveRewriteTest, NothingHappensWithoutADocumentOrItsName) {
     const std::string path = Document("a.txt", "a\nb");
-    CurrentMode = LineEndingMode::Windows;
-    RewriteSavedDocument(application_.Get(), nullptr);
+    const LineEndingMode mode = LineEndingMode::Windows;
+    RewriteSavedDocument(application_.Get(), nullptr, mode);
     EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 1);
-    RewriteSavedDocument(nullptr, nullptr);
+    RewriteSavedDocument(nullptr, nullptr, mode);
 
     const auto failing = NewObject<FakeDocument>(path, E_FAIL);
-    RewriteSavedDocument(application_.Get(), failing.Get());
+    RewriteSavedDocument(application_.Get(), failing.Get(), mode);
     const auto nameless = NewObject<FakeDocument>(path, S_OK, true);
-    RewriteSavedDocument(application_.Get(), nameless.Get());
+    RewriteSavedDocument(application_.Get(), nameless.Get(), mode);
     EXPECT_EQ(failing->calls()[fakes::kFullName], 1);
     EXPECT_EQ(nameless->calls()[fakes::kFullName], 1);
     EXPECT_EQ(References(failing.Get()), 1u);
@@ -132,8 +130,8 @@ TEST_F(SaveRewriteTest, NameOutsideTheCodePageIsNotNarrowedToAnotherFile) {
         const std::wstring wide = std::wstring(folder.begin(), folder.end()) + name;
         ASSERT_TRUE(WriteWholeFile(wide, "x\ny"));
         const auto document = NewObject<FakeDocument>(wide);
-        CurrentMode = LineEndingMode::Windows;
-        RewriteSavedDocument(application_.Get(), document.Get());
+        const LineEndingMode mode = LineEndingMode::Windows;
+        RewriteSavedDocument(application_.Get(), document.Get(), mode);
         ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
         EXPECT_NE(messages_.boxes()[0].text.find("code page"), std::string::npos) << MessageTexts();
         EXPECT_EQ(ReadWholeFile(neighbour), "a\nb");
@@ -171,9 +169,9 @@ TEST_F(SaveRewriteTest, PathIsNarrowedInTheCodePageOfTheFileFunctions) {
         const std::wstring path = wideFolder + row.name;
         ASSERT_TRUE(WriteWholeFile(path, "a\r\nb"));
         const auto document = NewObject<FakeDocument>(path);
-        CurrentMode = LineEndingMode::Unix;
+        const LineEndingMode mode = LineEndingMode::Unix;
         SetFileApisToOEM();
-        RewriteSavedDocument(application_.Get(), document.Get());
+        RewriteSavedDocument(application_.Get(), document.Get(), mode);
         SetFileApisToANSI();
         const int character = row.name[0] == L'c' ? row.name[3] : row.name[0];
         EXPECT_EQ(ReadWholeFile(path), row.expected) << "U+" << std::hex << character;
@@ -196,8 +194,8 @@ TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
         EXPECT_FALSE(CopyFileA(path.c_str(), probe.c_str(), FALSE));
         const DWORD expected = GetLastError();
         const auto document = NewObject<FakeDocument>(path);
-        CurrentMode = LineEndingMode::Unix;
-        RewriteSavedDocument(application_.Get(), document.Get());
+        const LineEndingMode mode = LineEndingMode::Unix;
+        RewriteSavedDocument(application_.Get(), document.Get(), mode);
         ASSERT_EQ(messages_.boxes().size(), 1u) << "path '" << path << "': " << MessageTexts();
         const RecordedMessageBox& box = messages_.boxes()[0];
         std::smatch match;
