@@ -14,3 +14,5 @@
 #define EOLWISE_ADD_INS_KEY EOLWISE_HOST_KEY "\\6.0\\AddIns"
 #define EOLWISE_ADD_IN_KEY EOLWISE_ADD_INS_KEY "\\" EOLWISE_PROG_ID
 #define EOLWISE_MODE_VALUE "EnableM"
+// Beside the mode: the note that a rewrite keeps there while it runs.
+#define EOLWISE_REWRITE_NOTE_VALUE "RewriteInProgress"

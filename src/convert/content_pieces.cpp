@@ -58,6 +58,11 @@ bool ContentPieces::HoldsNul(File& file) {
 // Whether a CR belongs to a CR LF pair is decided by the byte after it, so a CR that ends a piece
 // is held back, in the place in front of the next piece, and converted with that piece.
 void ContentPieces::Convert(File& from, LineEndingMode mode, File& to) {
+    Convert(from, mode,
+            [&to](const unsigned char* bytes, std::uint32_t count) { to.Write(bytes, count); });
+}
+
+void ContentPieces::Convert(File& from, LineEndingMode mode, const Sink& sink) {
     const Transform transform = TransformFor(mode);
     unsigned char* const room = memory_.get() + 1;
     unsigned char* const output = room + pieceSize_;
@@ -66,12 +71,12 @@ void ContentPieces::Convert(File& from, LineEndingMode mode, File& to) {
         const std::uint32_t read = from.Read(room, pieceSize_);
         const bool last = read < pieceSize_;
         if (transform == nullptr) {
-            to.Write(room, read);
+            sink(room, read);
         } else {
             const unsigned char* const piece = room - held;
             const std::uint32_t n = held + read;
             held = !last && piece[n - 1] == CR ? 1 : 0;
-            to.Write(output, transform(piece, n - held, output));
+            sink(output, transform(piece, n - held, output));
         }
         if (last) {
             return;

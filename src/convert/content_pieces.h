@@ -4,6 +4,7 @@
 #include "framework/file.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace eolwise {
@@ -27,6 +28,10 @@ public:
     // Reads from to its end and writes each piece's conversion to to: the bytes written are those
     // of one transform of the whole content. A mode with no transform writes the content as read.
     void Convert(framework::File& from, LineEndingMode mode, framework::File& to);
+
+    // The same, handing each piece's conversion to sink instead of writing it.
+    using Sink = std::function<void(const unsigned char* bytes, std::uint32_t count)>;
+    void Convert(framework::File& from, LineEndingMode mode, const Sink& sink);
 
 private:
     std::unique_ptr<unsigned char[]> memory_;

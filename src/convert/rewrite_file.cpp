@@ -1,6 +1,10 @@
 #include "convert/rewrite_file.h"
 
+#include "convert/content_comparison.h"
 #include "convert/content_pieces.h"
+#include "convert/file_safeguards.h"
+#include "convert/rewrite_recovery.h"
+#include "convert/tell_user.h"
 #include "framework/fault_injection.h"
 #include "framework/file.h"
 #include "framework/file_exception.h"
@@ -11,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -70,29 +73,20 @@ bool DeletePath(const std::string& path) {
     return DeleteFileA(path.c_str()) != FALSE;
 }
 
-// Builds the text with the pieces given, and shows it. Short of memory for the text, says so in
-// words that need none.
-void Tell(std::initializer_list<const char*> pieces) noexcept {
-    try {
-        std::string text;
-        for (const char* piece : pieces) {
-            text += piece;
-        }
-        framework::ShowMessageBox(text.c_str(), MB_OK);
-    } catch (const std::bad_alloc&) {
-        framework::ShowMessageBox("There is not enough memory to convert a saved file.", MB_OK);
-    }
-}
-
 // Copies the document to the temporary path. A fallback name that is already taken belongs to
 // the user and is never replaced; a name the system made for us is an empty file to replace.
-bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary) {
+// Beside the document, the copy is made over an empty file with the document's identity, so
+// that its folder's rights never open the saved content to more readers than the document.
+bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary,
+                     const DocumentIdentity& identity) {
     const bool takenBefore =
         temporary.beside && GetFileAttributesA(temporary.path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (CopyWholeFile(documentPath, temporary.path.c_str(), temporary.beside, FaultSite::Copy)) {
+    DWORD error = ERROR_SUCCESS;
+    if ((!temporary.beside || CreateWithIdentity(temporary.path, identity, error)) &&
+        CopyWholeFile(documentPath, temporary.path.c_str(), FALSE, FaultSite::Copy)) {
         return true;
     }
-    const DWORD error = GetLastError();
+    error = error != ERROR_SUCCESS ? error : GetLastError();
     char code[16];
     std::snprintf(code, sizeof code, "%d", static_cast<int>(error));
     Tell({"Failed to copy to temporary file ", temporary.path.c_str(), " - error ", code});
@@ -117,15 +111,20 @@ enum class Outcome {
     Lost,        // the saved content is only in the temporary file now
 };
 
-// Copies the saved content back over a document that was deleted or opened for writing. One
-// whose delete and recreation both failed still holds it, and a copy over it could only change
-// its attributes.
-Outcome PutBack(bool touched, const char* documentPath, const std::string& temporaryPath) {
+// Copies the saved content back over a document that was deleted or opened for writing, one
+// that is gone made again with its identity first. One whose delete and recreation both failed
+// still holds it, and a copy over it could only change its attributes. Before the user is told
+// that it is lost, a look: a document that still holds the saved content lost nothing.
+Outcome PutBack(bool touched, const char* documentPath, const std::string& temporaryPath,
+                const DocumentIdentity& identity) {
     if (!touched) {
         return Outcome::LeftAsSaved;
     }
-    if (!CopyWholeFile(temporaryPath.c_str(), documentPath, FALSE, FaultSite::CopyBack)) {
-        return Outcome::Lost;
+    DWORD error = ERROR_SUCCESS;
+    if ((!CreateWithIdentity(documentPath, identity, error) && error != ERROR_FILE_EXISTS) ||
+        !CopyWholeFile(temporaryPath.c_str(), documentPath, FALSE, FaultSite::CopyBack)) {
+        return HoldsTheCopy(documentPath, temporaryPath.c_str()) ? Outcome::Restored
+                                                                 : Outcome::Lost;
     }
     return Outcome::Restored;
 }
@@ -137,11 +136,18 @@ void TellIfLost(Outcome outcome, const char* documentPath, const std::string& te
     }
 }
 
+void TellMadeAgain(const char* documentPath, const std::string& temporaryPath) {
+    Tell({"The file ", documentPath,
+          " was made again by another program while it was being converted, and was left as "
+          "that program made it. Its saved content is in ",
+          temporaryPath.c_str(), "."});
+}
+
 // Reads the whole temporary copy, and only then replaces the document with its conversion: every
 // failure up to the delete leaves the document as saved. The copy stays open from the first read
 // to the last.
 Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPath,
-                        LineEndingMode mode, std::uint32_t pieceSize) {
+                        LineEndingMode mode, std::uint32_t pieceSize, Safeguards& guard) {
     bool touched = false;
     try {
         ContentPieces pieces;
@@ -155,9 +161,16 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
         if (pieces.HoldsNul(saved)) {
             return Outcome::LeftAsSaved;
         }
-        touched = DeletePath(documentPath);
+        DocumentHold hold;
+        if (!ReadyToDelete(hold, documentPath, temporaryPath, mode, guard)) {
+            return Outcome::LeftAsSaved;
+        }
+        touched = hold.Delete();
+        // Once it is deleted, a file at its name is another program's.
         File document;
-        document.Open(documentPath, File::modeCreate | File::modeWrite);
+        document.Open(documentPath,
+                      File::modeCreate | File::modeWrite | (touched ? File::modeNoReplace : 0u),
+                      guard.identity.security(), guard.identity.attributes());
         touched = true;
         saved.SeekToBegin();
         pieces.Convert(saved, mode, document);
@@ -165,16 +178,20 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
         saved.Close();
         return Outcome::Replaced;
     } catch (const FileException& e) {
+        if (touched && e.osError() == ERROR_FILE_EXISTS) {
+            TellMadeAgain(documentPath, temporaryPath);
+            return Outcome::Lost;
+        }
         // The saved content goes back first: the document is whole again while the report waits
         // for the user.
-        const Outcome outcome = PutBack(touched, documentPath, temporaryPath);
+        const Outcome outcome = PutBack(touched, documentPath, temporaryPath, guard.identity);
         e.ReportError(MB_OK);
         TellIfLost(outcome, documentPath, temporaryPath);
         return outcome;
     } catch (const std::bad_alloc&) {
         // A small allocation (a path, an error's text) can still fail once the buffers took
         // what memory there was.
-        const Outcome outcome = PutBack(touched, documentPath, temporaryPath);
+        const Outcome outcome = PutBack(touched, documentPath, temporaryPath, guard.identity);
         Tell({"There is not enough memory to convert the file ", documentPath, "."});
         TellIfLost(outcome, documentPath, temporaryPath);
         return outcome;
@@ -183,27 +200,38 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
 
 } // namespace
 
-void RewriteFile(const char* documentPath, LineEndingMode mode, std::uint32_t pieceSize) noexcept {
+void RewriteFile(const char* documentPath, LineEndingMode mode,
+                 const framework::RegistryValue& record, std::uint32_t pieceSize) noexcept {
     if (mode == LineEndingMode::Default) {
         return;
     }
     try {
-        const TemporaryPath temporary = MakeTemporaryPath(documentPath);
+        RewriteLock lock;
+        if (!LockForRewrite(lock, documentPath)) {
+            return;
+        }
+        RecoverWithLockHeld(record);
+        Safeguards guard(record);
+        if (!ReadIdentity(guard, documentPath)) {
+            return;
+        }
+        const char* const document = guard.identity.path().c_str();
+        const TemporaryPath temporary = MakeTemporaryPath(document);
         if (temporary.path.empty()) {
-            Tell({"The file ", documentPath,
+            Tell({"The file ", document,
                   " was not converted: the temporary folder can't be used, and the path is too "
                   "long for a temporary copy beside it."});
             return;
         }
-        if (!CopyToTemporary(documentPath, temporary)) {
+        if (!CopyToTemporary(document, temporary, guard.identity)) {
             return;
         }
         ClearReadOnly(temporary.path);
-        if (ReplaceDocument(documentPath, temporary.path, mode, pieceSize) != Outcome::Lost) {
+        if (ReplaceDocument(document, temporary.path, mode, pieceSize, guard) != Outcome::Lost) {
             DeletePath(temporary.path);
         }
     } catch (const std::bad_alloc&) {
-        // Only the temporary path's own text can get here: the document is untouched.
+        // Only texts made before the document's delete can get here: it is untouched.
         Tell({"There is not enough memory to convert the file ", documentPath, "."});
     }
 }

@@ -18,6 +18,11 @@ enum class FaultSite {
     Close,
     Allocate,
     Seek,
+    Lock,          // the lock that lets one rewrite run at a time
+    ReadSecurity,  // reading a file's DACL
+    ApplySecurity, // making a file with a DACL
+    Hold,          // opening a file without sharing, to replace it
+    Record,        // writing the note that an interrupted rewrite leaves
 };
 
 // Returns true when the operation at site is to fail.

@@ -5,23 +5,29 @@
 
 namespace framework {
 
-void File::Open(const char* path, unsigned flags) {
+void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security, DWORD attributes) {
     Close();
     path_ = path;
     const bool write = (flags & modeWrite) != 0;
     const bool create = (flags & modeCreate) != 0;
+    const DWORD disposition = !create                        ? OPEN_EXISTING
+                              : (flags & modeNoReplace) != 0 ? CREATE_NEW
+                                                             : CREATE_ALWAYS;
     if (FaultInjected(FaultSite::Open)) {
         Fail(ERROR_ACCESS_DENIED);
     }
+    if (security != nullptr && FaultInjected(FaultSite::ApplySecurity)) {
+        Fail(ERROR_INVALID_SECURITY_DESCR);
+    }
     // Some systems let a privileged user write a read-only file; the attribute must still hold.
-    const DWORD attributes = GetFileAttributesA(path);
-    if (write && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    const DWORD existing = GetFileAttributesA(path);
+    if (write && existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
         Fail(ERROR_ACCESS_DENIED);
     }
-    handle_ = UniqueFileHandle(CreateFileA(path, write ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
-                                           create ? CREATE_ALWAYS : OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    SECURITY_ATTRIBUTES made = {sizeof(made), security, FALSE};
+    handle_ = UniqueFileHandle(CreateFileA(path, write ? GENERIC_WRITE : GENERIC_READ, 0,
+                                           security != nullptr ? &made : nullptr, disposition,
+                                           attributes, nullptr));
     if (!handle_) {
         Fail();
     }

@@ -19,6 +19,8 @@ public:
         modeWrite = 0x0001,
         // With modeWrite: make the file, or empty one that exists.
         modeCreate = 0x1000,
+        // With modeCreate: fail with ERROR_FILE_EXISTS instead of emptying a file that exists.
+        modeNoReplace = 0x2000,
     };
 
     File() = default;
@@ -26,7 +28,10 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    void Open(const char* path, unsigned flags);
+    // With modeCreate, a file that is made anew gets security (null: the folder's) and the
+    // attributes given; one that exists keeps its own security.
+    void Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security = nullptr,
+              DWORD attributes = FILE_ATTRIBUTE_NORMAL);
     bool IsOpen() const { return static_cast<bool>(handle_); }
 
     std::uint64_t GetLength() const;

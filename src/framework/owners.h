@@ -58,6 +58,7 @@ struct BstrFreer {
 };
 
 using UniqueRegKey = UniqueValue<HKEY, nullptr, RegKeyCloser>;
+using UniqueHandle = UniqueValue<HANDLE, nullptr, HandleCloser>;
 using UniqueBstr = UniqueValue<BSTR, nullptr, BstrFreer>;
 
 // CreateFile's failure value is INVALID_HANDLE_VALUE, not null.

@@ -3,8 +3,10 @@
 #include "framework/module_state.h"
 #include "framework/owners.h"
 #include "framework/result.h"
+#include "convert/rewrite_recovery.h"
 #include "host/commands.h"
 #include "host/host_allocation.h"
+#include "host/rewrite_note_value.h"
 #include "resource.h"
 
 namespace eolwise {
@@ -56,6 +58,8 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
         return S_OK;
     }
     cookie_ = cookie;
+    // A rewrite that a host left unended when it died is recovered before this one saves.
+    RecoverInterruptedRewrite(RewriteNoteValue());
 
     ComPtr<Commands> commands = NewHostObject<Commands>();
     RETURN_HR_IF(E_OUTOFMEMORY, commands == nullptr);

@@ -3,6 +3,7 @@
 #include "convert/rewrite_file.h"
 #include "framework/message_box.h"
 #include "framework/owners.h"
+#include "host/rewrite_note_value.h"
 
 #include <new>
 #include <string>
@@ -74,7 +75,7 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
                                       MB_OK);
             return;
         }
-        RewriteFile(path.c_str(), mode);
+        RewriteFile(path.c_str(), mode, RewriteNoteValue());
     } catch (const std::bad_alloc&) {
         // No room for the path: nothing was touched.
     }

@@ -56,7 +56,7 @@ TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
     FillLeaving(saved.size() + 8 * 1024);
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    RewriteFile(document.c_str(), LineEndingMode::Windows);
+    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + document + " could not be written.");
@@ -71,7 +71,7 @@ TEST_F(FullDiskTest, NoRoomForTheTemporaryCopyLeavesTheDocumentAlone) {
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
     UseTemporaryFolder(disk_);
-    RewriteFile(document.c_str(), LineEndingMode::Windows);
+    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     const std::string& text = messages_.boxes()[0].text;
     EXPECT_EQ(text.rfind("Failed to copy to temporary file " + disk_ + "\\eol", 0), 0u) << text;

@@ -72,7 +72,7 @@ TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
         {
             const std::string path = Document("sweep.txt", saved);
             const CountedAllocations counted(0);
-            RewriteFile(path.c_str(), LineEndingMode::Windows);
+            RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
             allocations = g_allocations;
         }
         ASSERT_GT(allocations, 0) << "operator new is not the one this program replaced";
@@ -83,7 +83,7 @@ TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
             const std::string path = Document("sweep.txt", saved);
             {
                 const CountedAllocations counted(n);
-                RewriteFile(path.c_str(), LineEndingMode::Windows);
+                RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
             }
             const std::string content = ReadWholeFile(path);
             EXPECT_TRUE(content == saved || content == converted)

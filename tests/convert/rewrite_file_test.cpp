@@ -2,84 +2,15 @@
 #include "convert/rewrite_file.h"
 #include "framework/fault_injection.h"
 
+#include "fault_plan.h"
 #include "rewrite_fixture.h"
 
 #include <algorithm>
-#include <functional>
-#include <regex>
 
 namespace {
 
 using eolwise::LineEndingMode;
 using eolwise::RewriteFile;
-using framework::FaultSite;
-
-// Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), the
-// alsoFailAt-th too, and with failCopyBack every copy back. Records every operation it was asked
-// about.
-struct FaultPlan {
-    int failAt = 0;
-    int alsoFailAt = 0;
-    bool failCopyBack = false;
-    std::function<void()> atFirstOpen;
-    std::vector<FaultSite> sites;
-};
-
-FaultPlan* g_plan = nullptr;
-
-bool PlannedFault(FaultSite site) {
-    FaultPlan& plan = *g_plan;
-    plan.sites.push_back(site);
-    if (site == FaultSite::Open && plan.atFirstOpen) {
-        plan.atFirstOpen();
-        plan.atFirstOpen = nullptr;
-    }
-    const int at = static_cast<int>(plan.sites.size());
-    return at == plan.failAt || at == plan.alsoFailAt ||
-           (site == FaultSite::CopyBack && plan.failCopyBack);
-}
-
-class FaultScope {
-public:
-    explicit FaultScope(FaultPlan& plan) : previous_(framework::SetFaultHook(&PlannedFault)) {
-        g_plan = &plan;
-    }
-    ~FaultScope() {
-        framework::SetFaultHook(previous_);
-        g_plan = nullptr;
-    }
-    FaultScope(const FaultScope&) = delete;
-    FaultScope& operator=(const FaultScope&) = delete;
-
-private:
-    framework::FaultHook previous_;
-};
-
-const char* Name(FaultSite site) {
-    static const char* const names[] = {"copy", "copy back", "delete", "open",     "length",
-                                        "read", "write",     "close",  "allocate", "seek"};
-    return names[static_cast<int>(site)];
-}
-
-std::string Spell(const std::vector<FaultSite>& sites) {
-    std::string text;
-    for (FaultSite site : sites) {
-        text += std::string(text.empty() ? "" : ", ") + Name(site);
-    }
-    return text;
-}
-
-// The path that a message gives as the only place left of the saved content, if any.
-std::string NamedKeeper(const std::vector<RecordedMessageBox>& boxes) {
-    const std::regex keeper("Its saved content is in (.*)\\.$");
-    for (const RecordedMessageBox& box : boxes) {
-        std::smatch match;
-        if (std::regex_search(box.text, match, keeper)) {
-            return match[1];
-        }
-    }
-    return std::string();
-}
 
 using RewriteFileTest = RewriteFixture;
 
@@ -95,7 +26,7 @@ TEST_F(RewriteFileTest, EmptyAndUnchangedFilesAreStillWrittenAnew) {
     };
     for (const auto& row : rows) {
         const std::string path = Document("same.txt", row.content);
-        RewriteFile(path.c_str(), row.mode);
+        RewriteFile(path.c_str(), row.mode, record_);
         EXPECT_EQ(ReadWholeFile(path), row.content) << "mode " << static_cast<int>(row.mode);
         EXPECT_NE(LastWriteTime(path), AsNumber(LongAgo()))
             << "mode " << static_cast<int>(row.mode) << ", " << row.content.size()
@@ -130,7 +61,7 @@ TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
         expected.resize(mode == LineEndingMode::Unix ? eolwise::ConvertToUnix(bytes, n, out)
                                                      : eolwise::ConvertToWindows(bytes, n, out));
         const std::string path = Document("large.txt", content);
-        RewriteFile(path.c_str(), mode);
+        RewriteFile(path.c_str(), mode, record_);
         const std::string got = ReadWholeFile(path);
         const auto mismatch =
             std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
@@ -171,7 +102,7 @@ TEST_F(RewriteFileTest, ContentWithANulByteIsLeftAsSaved) {
     for (const auto& file : files) {
         for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
             const std::string path = Document(file.name, file.content);
-            RewriteFile(path.c_str(), mode, 1024);
+            RewriteFile(path.c_str(), mode, record_, 1024);
             EXPECT_EQ(ReadWholeFile(path), file.content)
                 << file.name << " changed in mode " << static_cast<int>(mode);
             EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()))
@@ -189,7 +120,7 @@ TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
     FaultPlan plan;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
     EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::CopyBack), 0)
         << "copied over a document that still held its content: " << Spell(plan.sites);
@@ -204,7 +135,7 @@ TEST_F(RewriteFileTest, DocumentHeldOpenWithoutSharingIsLeftAlone) {
     const HANDLE other =
         CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    RewriteFile(path.c_str(), LineEndingMode::Windows);
+    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     CloseHandle(other);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     const std::regex expected("Failed to copy to temporary file .*\\\\eol[^\\\\]*\\.tmp - error " +
@@ -221,7 +152,7 @@ TEST_F(RewriteFileTest, TemporaryCopyIsNamedEolInTheTemporaryFolder) {
     plan.atFirstOpen = [&] { during = FilesIn(temporaryFolder_); };
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
     ASSERT_EQ(during.size(), 1u) << "files in the temporary folder while the rewrite ran";
     const std::string name = during[0].substr(temporaryFolder_.size() + 1);
@@ -237,7 +168,7 @@ TEST_F(RewriteFileTest, WithoutATemporaryFolderTheCopyGoesBesideTheDocument) {
     plan.atFirstOpen = [&] { besideDuring = ReadWholeFile(path + ".tmp") == "a\r\nb"; };
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Unix);
+        RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
     }
     EXPECT_TRUE(besideDuring) << path << ".tmp did not hold the copy";
     EXPECT_FALSE(FileExists(path + ".tmp"));
@@ -266,7 +197,7 @@ TEST_F(RewriteFileTest, TemporaryFolderWithoutRoomForANameIsNotUsed) {
         };
         {
             FaultScope faults(plan);
-            RewriteFile(path.c_str(), LineEndingMode::Unix);
+            RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
         }
         const bool fits = length + 14 <= MAX_PATH;
         EXPECT_EQ(inFolder.size(), fits ? 1u : 0u) << "copies in the temporary folder";
@@ -290,7 +221,7 @@ TEST_F(RewriteFileTest, DocumentWithoutRoomForTheNameBesideItIsRefused) {
         const std::string path = Document(std::string(150, 'd') + "\\" + name, "a\r\nb");
         ASSERT_EQ(path.size(), length);
         messages_.clear();
-        RewriteFile(path.c_str(), LineEndingMode::Unix);
+        RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
         if (length + sizeof(".tmp") <= MAX_PATH) {
             EXPECT_EQ(ReadWholeFile(path), "a\nb");
             EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -312,7 +243,7 @@ TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
     WithoutTemporaryFolder();
     const std::string path = Document("notes.txt", "a\r\nb");
     const std::string mine = UserFile(path + ".tmp", "the user's own");
-    RewriteFile(path.c_str(), LineEndingMode::Unix);
+    RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + mine + " - error " +
                                              std::to_string(ERROR_FILE_EXISTS));
@@ -328,10 +259,11 @@ TEST_F(RewriteFileTest, TheWholeCopyIsReadBeforeTheDocumentIsTouched) {
     FaultPlan plan;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, 2);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_, 2);
     }
-    EXPECT_EQ(Spell(plan.sites), "copy, allocate, open, read, read, delete, open, seek, read, "
-                                 "write, read, write, close, close, delete");
+    EXPECT_EQ(Spell(plan.sites),
+              "lock, read security, copy, allocate, open, read, read, hold, record, delete, open, "
+              "apply security, seek, read, write, read, write, close, close, delete");
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 
@@ -340,12 +272,12 @@ TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     std::string whileShown;
     messages_.onShow([&] { whileShown = ReadWholeFile(path); });
     FaultPlan plan;
-    plan.failAt = 9;
+    plan.failSite = FaultSite::Write;
+    plan.failOccurrence = 1;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
-    ASSERT_EQ(plan.sites.at(8), FaultSite::Write);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + path + " could not be written.");
@@ -356,12 +288,12 @@ TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
 TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
     const std::string path = Document("memory.txt", "a\nb\n");
     FaultPlan plan;
-    plan.failAt = 2;
+    plan.failSite = FaultSite::Allocate;
+    plan.failOccurrence = 1;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
-    ASSERT_EQ(plan.sites.at(1), FaultSite::Allocate);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "There is not enough memory to convert the file " + path + ". It was left as saved.");
@@ -373,11 +305,12 @@ TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
 TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
     const std::string path = Document("lost.txt", "a\nb\n");
     FaultPlan plan;
-    plan.failAt = 9;
+    plan.failSite = FaultSite::Write;
+    plan.failOccurrence = 1;
     plan.failCopyBack = true;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
     ASSERT_EQ(messages_.boxes().size(), 2u) << MessageTexts();
     const std::string keeper = NamedKeeper(messages_.boxes());
@@ -409,7 +342,7 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
         {
             const std::string path = Document("sweep.txt", saved);
             FaultScope faults(clean);
-            RewriteFile(path.c_str(), LineEndingMode::Windows, pieceSize);
+            RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);
             ASSERT_EQ(ReadWholeFile(path), converted);
         }
         const auto deleted = std::find(clean.sites.begin(), clean.sites.end(), FaultSite::Delete);
@@ -433,7 +366,7 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
                     plan.failCopyBack = failCopyBack;
                     {
                         FaultScope faults(plan);
-                        RewriteFile(path.c_str(), LineEndingMode::Windows, pieceSize);
+                        RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);
                     }
                     const std::string content = ReadWholeFile(path);
                     const std::string keeper = NamedKeeper(messages_.boxes());

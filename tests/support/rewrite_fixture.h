@@ -4,6 +4,8 @@
 // program's own (TMP and TEMP point at it), every message box recorded, and a check after each
 // test that no temporary file was left behind.
 
+#include "framework/registry_value.h"
+
 #include "message_box_recorder.h"
 #include "scratch_folder.h"
 
@@ -66,6 +68,11 @@ protected:
     }
 
     void TearDown() override {
+        std::vector<std::string> note;
+        if (framework::ReadStrings(record_, note) != ERROR_FILE_NOT_FOUND) {
+            ADD_FAILURE() << "the rewrite's note was left behind";
+        }
+        RegDeleteKeyA(HKEY_CURRENT_USER, recordKey_.c_str());
         for (const SavedVariable& variable : saved_) {
             SetEnvironmentVariableA(variable.name, variable.set ? variable.value.c_str() : nullptr);
         }
@@ -137,4 +144,8 @@ protected:
     std::string temporaryFolder_ = documents_ / "temp";
     std::vector<std::string> userFiles_;
     MessageBoxRecorder messages_;
+    // A key of this program's own for the rewrite's note.
+    std::string recordKey_ =
+        "Software\\Eolwise tests\\rewrite-" + std::to_string(GetCurrentProcessId());
+    framework::RegistryValue record_ = {HKEY_CURRENT_USER, recordKey_.c_str(), "RewriteInProgress"};
 };

@@ -214,7 +214,7 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
             written = WriteWhole(document, text.data(), text.size()) && written;
         },
         {[&] {
-             eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix);
+             eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
              WIN32_FILE_ATTRIBUTE_DATA data;
              converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
                          data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;

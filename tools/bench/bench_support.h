@@ -3,6 +3,8 @@
 // What every measure of the bench uses: the clock, a message handler that never waits for a
 // click, and the figures file that scripts/bench reads back.
 
+#include "framework/registry_value.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,10 @@ inline double Now() {
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
+
+// The bench's rewrites keep their notes apart from the add-in's own.
+inline const framework::RegistryValue kBenchRecord = {HKEY_CURRENT_USER, "Software\\Eolwise bench",
+                                                      "RewriteInProgress"};
 
 // A rewrite that fails says so on the console rather than waiting for a click.
 inline int PrintMessage(const char* text, const char*, UINT) {

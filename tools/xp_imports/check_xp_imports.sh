@@ -27,6 +27,7 @@ headers='#include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
 #include <olectl.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>

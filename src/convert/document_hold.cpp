@@ -1,0 +1,98 @@
+#include "convert/document_hold.h"
+
+#include "framework/fault_injection.h"
+
+namespace eolwise {
+
+namespace {
+
+using framework::FaultInjected;
+using framework::FaultSite;
+
+struct IoStatus {
+    LONG status;
+    ULONG_PTR information;
+};
+struct DispositionInformation {
+    BOOLEAN deleteFile;
+};
+constexpr int kFileDispositionInformation = 13;
+
+using SetInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+
+// The system call that marks an open file for deletion: in every system from XP on, though
+// kernel32 only wraps it from Vista on.
+SetInformationFile FindSetInformationFile() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll == nullptr ? nullptr
+                            : reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(
+                                  GetProcAddress(ntdll, "NtSetInformationFile")));
+}
+
+bool Gone(const char* path) {
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+} // namespace
+
+bool StampOf(const char* path, FileStamp& stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.lastWrite = data.ftLastWriteTime;
+    return true;
+}
+
+DocumentHold::Result DocumentHold::Take(const char* path, DWORD& error) {
+    path_ = path;
+    error = ERROR_SUCCESS;
+    if (FaultInjected(FaultSite::Hold)) {
+        error = ERROR_SHARING_VIOLATION;
+        return Result::InUse;
+    }
+    handle_ = framework::UniqueFileHandle(CreateFileA(
+        path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (handle_) {
+        return Result::Held;
+    }
+    error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Result::InUse
+                                                                             : Result::Unavailable;
+}
+
+bool DocumentHold::Stamp(FileStamp& stamp) const {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_.get(), &information)) {
+        return false;
+    }
+    stamp.size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    stamp.lastWrite = information.ftLastWriteTime;
+    return true;
+}
+
+bool DocumentHold::Delete() {
+    if (FaultInjected(FaultSite::Delete)) {
+        handle_.reset();
+        return false;
+    }
+    const SetInformationFile setInformation = FindSetInformationFile();
+    if (setInformation == nullptr) {
+        // Not a system this module runs on; never a delete that another handle could keep
+        // pending, so the file stays.
+        handle_.reset();
+        return false;
+    }
+    IoStatus status = {};
+    DispositionInformation disposition = {TRUE};
+    const LONG marked = setInformation(handle_.get(), &status, &disposition, sizeof(disposition),
+                                       kFileDispositionInformation);
+    handle_.reset();
+    // Some volumes accept the mark and keep the file (Wine on a read-only mount): look.
+    return marked >= 0 && Gone(path_);
+}
+
+} // namespace eolwise

@@ -1,0 +1,52 @@
+#pragma once
+
+// The document held open without sharing from the last look at it to its delete: while it is
+// held no other program can open, write or delete it, and the delete goes through the same
+// handle, so the file is gone when the handle closes instead of pending behind someone else's.
+
+#include "framework/owners.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace eolwise {
+
+// What shows that a file was written: its size and its last-write time.
+struct FileStamp {
+    std::uint64_t size = 0;
+    FILETIME lastWrite = {};
+
+    bool operator==(const FileStamp& other) const {
+        return size == other.size && CompareFileTime(&lastWrite, &other.lastWrite) == 0;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// The stamp of the file at path; false when it can't be read.
+bool StampOf(const char* path, FileStamp& stamp);
+
+class DocumentHold {
+public:
+    enum class Result {
+        Held,
+        InUse,       // another program has the file open
+        Unavailable, // no right to delete it, or it is gone: error says which
+    };
+
+    Result Take(const char* path, DWORD& error);
+    bool IsHeld() const { return static_cast<bool>(handle_); }
+
+    // The held file's stamp; false when it can't be read.
+    bool Stamp(FileStamp& stamp) const;
+
+    // Deletes the held file through its handle and lets it go. True when the file is gone; false
+    // when the system refused (a read-only file, a read-only volume), which leaves it in place.
+    bool Delete();
+
+private:
+    framework::UniqueFileHandle handle_;
+    const char* path_ = nullptr;
+};
+
+} // namespace eolwise

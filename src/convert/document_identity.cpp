@@ -1,0 +1,118 @@
+#include "convert/document_identity.h"
+
+#include "framework/fault_injection.h"
+
+#include <sddl.h>
+
+namespace eolwise {
+
+namespace {
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The path with its last part as the folder spells it, or the path as given when the file
+// can't be found.
+std::string SpelledOnDisk(const char* path) {
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(path, &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    FindClose(find);
+    std::string spelled = path;
+    const std::size_t slash = spelled.find_last_of("\\/:");
+    spelled.resize(slash == std::string::npos ? 0 : slash + 1);
+    return spelled + found.cFileName;
+}
+
+// FAT and some network volumes keep no DACL: there is nothing to carry over.
+bool VolumeKeepsDacls(const char* path) {
+    char root[MAX_PATH];
+    DWORD flags = 0;
+    if (!GetVolumePathNameA(path, root, MAX_PATH) ||
+        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
+        return true;
+    }
+    return (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+bool Missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
+}
+
+} // namespace
+
+bool DocumentIdentity::Read(const char* path, DWORD& error) {
+    error = ERROR_SUCCESS;
+    security_.clear();
+    attributes_ = FILE_ATTRIBUTE_NORMAL;
+    path_ = SpelledOnDisk(path);
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    SetAttributes(attributes);
+    if (!VolumeKeepsDacls(path_.c_str())) {
+        return true;
+    }
+    if (FaultInjected(framework::FaultSite::ReadSecurity)) {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    DWORD size = 0;
+    GetFileSecurityA(path_.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    security_.resize(size);
+    if (size == 0 || !GetFileSecurityA(path_.c_str(), DACL_SECURITY_INFORMATION, security_.data(),
+                                       size, &size)) {
+        error = GetLastError();
+        security_.clear();
+        return Missing(error);
+    }
+    return true;
+}
+
+PSECURITY_DESCRIPTOR DocumentIdentity::security() const {
+    return security_.empty() ? nullptr : const_cast<unsigned char*>(security_.data());
+}
+
+std::string DocumentIdentity::SecurityText() const {
+    if (security_.empty()) {
+        return std::string();
+    }
+    char* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            security(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return std::string();
+    }
+    const std::string copy = text;
+    LocalFree(text);
+    return copy;
+}
+
+bool DocumentIdentity::SetSecurityText(const std::string& text) {
+    security_.clear();
+    if (text.empty()) {
+        return true;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ULONG size = 0;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, &size)) {
+        return false;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(descriptor);
+    security_.assign(bytes, bytes + size);
+    LocalFree(descriptor);
+    return true;
+}
+
+void DocumentIdentity::SetAttributes(DWORD attributes) {
+    attributes_ = attributes & kKeptAttributes;
+    if (attributes_ == 0) {
+        attributes_ = FILE_ATTRIBUTE_NORMAL;
+    }
+}
+
+} // namespace eolwise

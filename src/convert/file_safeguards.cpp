@@ -1,0 +1,111 @@
+#include "convert/file_safeguards.h"
+
+#include "convert/tell_user.h"
+#include "framework/fault_injection.h"
+#include "framework/owners.h"
+
+#include <cstdio>
+
+namespace eolwise {
+
+namespace {
+
+struct ErrorText {
+    explicit ErrorText(DWORD error) {
+        std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(error));
+    }
+    char text[16];
+};
+
+} // namespace
+
+bool LockForRewrite(RewriteLock& lock, const char* documentPath) {
+    DWORD error = ERROR_SUCCESS;
+    switch (lock.Take(kRewriteLockWait, error)) {
+    case RewriteLock::Result::Taken:
+        return true;
+    case RewriteLock::Result::Busy:
+        Tell({"The file ", documentPath,
+              " was not converted: another saved file was still being converted. It was left as "
+              "saved."});
+        return false;
+    case RewriteLock::Result::Failed:
+        break;
+    }
+    Tell({"The file ", documentPath,
+          " was not converted: the lock that lets one conversion run at a time could not be "
+          "taken (error ",
+          ErrorText(error).text, "). It was left as saved."});
+    return false;
+}
+
+bool ReadIdentity(Safeguards& guard, const char* documentPath) {
+    DWORD error = ERROR_SUCCESS;
+    if (!guard.identity.Read(documentPath, error)) {
+        Tell({"The file ", documentPath,
+              " was not converted: its permissions could not be read (error ",
+              ErrorText(error).text, "). It was left as saved."});
+        return false;
+    }
+    // A document that can't be looked at now fails its copy, which says so.
+    StampOf(guard.identity.path().c_str(), guard.copied);
+    return true;
+}
+
+bool CreateWithIdentity(const std::string& path, const DocumentIdentity& identity, DWORD& error) {
+    error = ERROR_SUCCESS;
+    if (identity.security() != nullptr &&
+        framework::FaultInjected(framework::FaultSite::ApplySecurity)) {
+        error = ERROR_INVALID_SECURITY_DESCR;
+        return false;
+    }
+    SECURITY_ATTRIBUTES security = {sizeof(security), identity.security(), FALSE};
+    const framework::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0,
+                                                       identity.security() ? &security : nullptr,
+                                                       CREATE_NEW, identity.attributes(), nullptr));
+    if (!file) {
+        error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool ReadyToDelete(DocumentHold& hold, const char* documentPath, const std::string& copyPath,
+                   LineEndingMode mode, Safeguards& guard) {
+    DWORD error = ERROR_SUCCESS;
+    const DocumentHold::Result held = hold.Take(documentPath, error);
+    if (held == DocumentHold::Result::InUse) {
+        Tell({"The file ", documentPath,
+              " is in use by another program. It was left as saved, without conversion."});
+        return false;
+    }
+    // Without the right to delete it, the document can't be held either; it is then emptied
+    // and written in place, as when its delete fails.
+    FileStamp now;
+    FileStamp copy;
+    const bool unchanged =
+        (held == DocumentHold::Result::Held ? hold.Stamp(now) : StampOf(documentPath, now)) &&
+        StampOf(copyPath.c_str(), copy) && now == guard.copied && copy.size == guard.copied.size;
+    if (!unchanged) {
+        Tell({"The file ", documentPath,
+              " was changed by another program while it was being converted. It was left as it "
+              "is now, without conversion."});
+        return false;
+    }
+    RewriteNote note;
+    note.document = guard.identity;
+    note.copy = copyPath;
+    note.mode = mode;
+    note.savedSize = guard.copied.size;
+    error = static_cast<DWORD>(guard.record.Write(note));
+    if (error != ERROR_SUCCESS) {
+        Tell({"The file ", documentPath,
+              " was not converted: the note that lets an interrupted conversion be undone could "
+              "not be written (error ",
+              ErrorText(error).text, "). It was left as saved."});
+        return false;
+    }
+    return true;
+}
+
+} // namespace eolwise

@@ -1,0 +1,73 @@
+#include "framework/registry_value.h"
+
+#include "framework/fault_injection.h"
+#include "framework/owners.h"
+#include "framework/registry_key.h"
+
+namespace framework {
+
+LONG WriteStrings(const RegistryValue& value, const std::vector<std::string>& strings) {
+    if (FaultInjected(FaultSite::Record)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::string data;
+    for (const std::string& text : strings) {
+        data.append(text).push_back('\0');
+    }
+    data.push_back('\0');
+    UniqueRegKey key;
+    const LONG made = CreateKey(value.root, value.key, key, KEY_SET_VALUE);
+    if (made != ERROR_SUCCESS) {
+        return made;
+    }
+    return RegSetValueExA(key.get(), value.name, 0, REG_MULTI_SZ,
+                          reinterpret_cast<const BYTE*>(data.data()),
+                          static_cast<DWORD>(data.size()));
+}
+
+LONG ReadStrings(const RegistryValue& value, std::vector<std::string>& strings) {
+    strings.clear();
+    UniqueRegKey key;
+    const LONG opened = OpenKey(value.root, value.key, KEY_QUERY_VALUE, key);
+    if (opened != ERROR_SUCCESS) {
+        return opened;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG read = RegQueryValueExA(key.get(), value.name, nullptr, &type, nullptr, &size);
+    if (read != ERROR_SUCCESS) {
+        return read;
+    }
+    if (type != REG_MULTI_SZ) {
+        return ERROR_INVALID_DATA;
+    }
+    std::string data(size, '\0');
+    read = RegQueryValueExA(key.get(), value.name, nullptr, &type,
+                            reinterpret_cast<BYTE*>(&data[0]), &size);
+    if (read != ERROR_SUCCESS) {
+        return read;
+    }
+    data.resize(size);
+    // The stored terminators may be missing: the data is read up to its end either way.
+    for (std::size_t begin = 0; begin < data.size();) {
+        const std::size_t end = data.find('\0', begin);
+        const std::size_t stop = end == std::string::npos ? data.size() : end;
+        if (stop > begin) {
+            strings.push_back(data.substr(begin, stop - begin));
+        }
+        begin = stop + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RemoveValue(const RegistryValue& value) {
+    UniqueRegKey key;
+    const LONG opened = OpenKey(value.root, value.key, KEY_SET_VALUE, key);
+    if (opened != ERROR_SUCCESS) {
+        return opened == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : opened;
+    }
+    const LONG removed = RegDeleteValueA(key.get(), value.name);
+    return removed == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : removed;
+}
+
+} // namespace framework

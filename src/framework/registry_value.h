@@ -1,0 +1,28 @@
+#pragma once
+
+// One value of the registry that a caller names (root, key, value name), holding a list of
+// strings. The key is made where it is missing when the value is written.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace framework {
+
+struct RegistryValue {
+    HKEY root;
+    const char* key;
+    const char* name;
+};
+
+// Stores strings, none of them empty, as one REG_MULTI_SZ value. Returns a Win32 error code.
+LONG WriteStrings(const RegistryValue& value, const std::vector<std::string>& strings);
+
+// Reads the strings back; ERROR_FILE_NOT_FOUND when there is no such value or key.
+LONG ReadStrings(const RegistryValue& value, std::vector<std::string>& strings);
+
+// Removes the value; a value that is not there counts as removed.
+LONG RemoveValue(const RegistryValue& value);
+
+} // namespace framework

@@ -1,0 +1,95 @@
+#pragma once
+
+// A fault hook for the rewrite's tests: makes chosen file operations fail, runs a test's own
+// step as each one is asked about, and records them all.
+
+#include "framework/fault_injection.h"
+
+#include "message_box_recorder.h"
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+using framework::FaultSite;
+
+// Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), the
+// alsoFailAt-th too, the failOccurrence-th of those at failSite, and with failCopyBack every copy
+// back. Records every operation it was asked about.
+struct FaultPlan {
+    int failAt = 0;
+    int alsoFailAt = 0;
+    FaultSite failSite = FaultSite::Copy;
+    int failOccurrence = 0;
+    bool failCopyBack = false;
+    std::function<void()> atFirstOpen;
+    // Runs as each operation is asked about, before it is done.
+    std::function<void(FaultSite site, int at)> onEach;
+    std::vector<FaultSite> sites;
+};
+
+inline FaultPlan* g_plan = nullptr;
+
+inline bool PlannedFault(FaultSite site) {
+    FaultPlan& plan = *g_plan;
+    plan.sites.push_back(site);
+    if (site == FaultSite::Open && plan.atFirstOpen) {
+        plan.atFirstOpen();
+        plan.atFirstOpen = nullptr;
+    }
+    const int at = static_cast<int>(plan.sites.size());
+    if (plan.onEach) {
+        plan.onEach(site, at);
+    }
+    const bool occurrence =
+        site == plan.failSite &&
+        std::count(plan.sites.begin(), plan.sites.end(), site) == plan.failOccurrence;
+    return at == plan.failAt || at == plan.alsoFailAt || occurrence ||
+           (site == FaultSite::CopyBack && plan.failCopyBack);
+}
+
+class FaultScope {
+public:
+    explicit FaultScope(FaultPlan& plan) : previous_(framework::SetFaultHook(&PlannedFault)) {
+        g_plan = &plan;
+    }
+    ~FaultScope() {
+        framework::SetFaultHook(previous_);
+        g_plan = nullptr;
+    }
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+
+private:
+    framework::FaultHook previous_;
+};
+
+inline const char* Name(FaultSite site) {
+    static const char* const names[] = {"copy",           "copy back", "delete", "open",
+                                        "length",         "read",      "write",  "close",
+                                        "allocate",       "seek",      "lock",   "read security",
+                                        "apply security", "hold",      "record"};
+    return names[static_cast<int>(site)];
+}
+
+inline std::string Spell(const std::vector<FaultSite>& sites) {
+    std::string text;
+    for (FaultSite site : sites) {
+        text += std::string(text.empty() ? "" : ", ") + Name(site);
+    }
+    return text;
+}
+
+// The path that a message gives as the only place left of the saved content, if any.
+inline std::string NamedKeeper(const std::vector<RecordedMessageBox>& boxes) {
+    const std::regex keeper("Its saved content is in (.*)\\.$");
+    for (const RecordedMessageBox& box : boxes) {
+        std::smatch match;
+        if (std::regex_search(box.text, match, keeper)) {
+            return match[1];
+        }
+    }
+    return std::string();
+}

@@ -1,0 +1,302 @@
+// The rewritten document stays the same file: its rights, attributes and name, and nobody
+// else's hold on it or write to it is run over.
+#include "convert/rewrite_file.h"
+#include "framework/worker_thread.h"
+
+#include "fault_plan.h"
+#include "rewrite_fixture.h"
+
+#include <sddl.h>
+
+#include <atomic>
+
+namespace {
+
+using eolwise::LineEndingMode;
+using eolwise::RewriteFile;
+
+// The DACL as this system reads it back, in SDDL.
+std::string DaclOf(const std::string& path) {
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                       size, &size)) {
+        return "<unreadable, error " + std::to_string(GetLastError()) + ">";
+    }
+    char* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    const std::string dacl = text != nullptr ? text : "<no text>";
+    LocalFree(text);
+    return dacl;
+}
+
+bool SetDacl(const std::string& path, const char* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+        return false;
+    }
+    const BOOL set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return set != FALSE;
+}
+
+// Appends bytes to the file the way another program would: open, write, close.
+bool Append(const std::string& path, const std::string& bytes) {
+    const HANDLE file =
+        CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+// The name of the one file in folder, as the folder spells it.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& path : FilesIn(folder)) {
+        names.push_back(path.substr(folder.size() + 1));
+    }
+    return names;
+}
+
+using RewriteSafeguardsTest = RewriteFixture;
+
+constexpr DWORD kHiddenSystemArchive =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// Owner-only rights and hidden + system + archive, through a rewrite that succeeds with the
+// copy in either place, and through ones whose recreation or write fails and that put the saved
+// content back. A copy beside the document has its rights from the start.
+TEST_F(RewriteSafeguardsTest, RightsAndAttributesSurviveTheRewrite) {
+    const struct {
+        const char* name;
+        bool beside;
+        FaultSite failing;
+        int occurrence;
+        const char* expected;
+    } rows[] = {
+        {"converted", false, FaultSite::Copy, 0, "a\nb\n"},
+        {"converted, copy beside", true, FaultSite::Copy, 0, "a\nb\n"},
+        {"recreation fails", false, FaultSite::Open, 2, "a\r\nb\r\n"},
+        {"write fails", false, FaultSite::Write, 1, "a\r\nb\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages_.clear();
+        UseTemporaryFolder(temporaryFolder_);
+        if (row.beside) {
+            WithoutTemporaryFolder();
+        }
+        const std::string path = Document("secret.txt", "a\r\nb\r\n");
+        ASSERT_TRUE(SetDacl(path, "D:P(A;;FA;;;BA)"));
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), kHiddenSystemArchive));
+        const std::string dacl = DaclOf(path);
+        std::string besideDacl;
+        FaultPlan plan;
+        plan.failSite = row.failing;
+        plan.failOccurrence = row.occurrence;
+        plan.onEach = [&](FaultSite site, int) {
+            if (site == FaultSite::Hold && row.beside) {
+                besideDacl = DaclOf(path + ".tmp");
+            }
+        };
+        {
+            FaultScope faults(plan);
+            RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+        }
+        EXPECT_EQ(ReadWholeFile(path), row.expected) << MessageTexts();
+        EXPECT_EQ(DaclOf(path), dacl);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), kHiddenSystemArchive);
+        if (row.beside) {
+            EXPECT_EQ(besideDacl, dacl) << "the copy beside the document";
+        }
+        EXPECT_EQ(messages_.boxes().size(), row.occurrence == 0 ? 0u : 1u) << MessageTexts();
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A host that spells the name otherwise than the folder does (letter case) gets the file back
+// under the folder's spelling.
+TEST_F(RewriteSafeguardsTest, TheNameKeepsItsSpellingOnDisk) {
+    for (const char* spelled : {"MAIN.CPP", "Main.Cpp"}) {
+        const std::string path = Document("main.cpp", "int main()\r\n");
+        RewriteFile((documents_ / spelled).c_str(), LineEndingMode::Unix, record_);
+        const std::vector<std::string> names = NamesIn(documents_.path());
+        ASSERT_EQ(names.size(), 1u) << spelled;
+        EXPECT_EQ(names[0], "main.cpp") << "spelled " << spelled;
+        EXPECT_EQ(ReadWholeFile(path), "int main()\n") << spelled;
+    }
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// Another program has the document open, sharing it for reading or for everything (as editors
+// and indexers do): it is not replaced, and the user is told. Under Wine a document deleted under
+// a handle with delete sharing took its recreation with it when that handle closed.
+TEST_F(RewriteSafeguardsTest, ADocumentHeldByAnotherProgramIsLeftAsSaved) {
+    for (DWORD sharing :
+         {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        SCOPED_TRACE("sharing " + std::to_string(sharing));
+        messages_.clear();
+        const std::string path = Document("held.txt", "a\nb\n");
+        const HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        CloseHandle(other);
+        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+        EXPECT_EQ(messages_.boxes()[0].text,
+                  "The file " + path +
+                      " is in use by another program. It was left as saved, without conversion.");
+        EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
+        EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+    }
+}
+
+// Another program writes the document after it was copied: its size, or only its time, is not
+// that of the copy any more, and the document is left as that program left it.
+TEST_F(RewriteSafeguardsTest, AWriteBetweenTheCopyAndTheDeleteIsKept) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+        const char* expected;
+    } rows[] = {
+        {"appended", [](const std::string& path) { return Append(path, "c\n"); }, "a\nb\nc\n"},
+        {"same size", [](const std::string& path) { return WriteWholeFile(path, "x\ny\n"); },
+         "x\ny\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages_.clear();
+        const std::string path = Document("busy.txt", "a\nb\n");
+        bool written = false;
+        FaultPlan plan;
+        plan.onEach = [&](FaultSite site, int) {
+            if (site == FaultSite::Hold) {
+                written = row.write(path);
+            }
+        };
+        {
+            FaultScope faults(plan);
+            RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        }
+        ASSERT_TRUE(written);
+        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+        EXPECT_EQ(messages_.boxes()[0].text,
+                  "The file " + path +
+                      " was changed by another program while it was being converted. It was left "
+                      "as it is now, without conversion.");
+        EXPECT_EQ(ReadWholeFile(path), row.expected);
+    }
+}
+
+// Another program makes a file at the document's name once it is deleted: that file is left as
+// it is, and the user is told where the saved content is.
+TEST_F(RewriteSafeguardsTest, AFileMadeAtTheNameInTheMeantimeIsNotEmptied) {
+    const std::string path = Document("made.txt", "a\nb\n");
+    FaultPlan plan;
+    int opens = 0;
+    plan.onEach = [&](FaultSite site, int) {
+        if (site == FaultSite::Open && ++opens == 2) {
+            WriteWholeFile(path, "theirs");
+        }
+    };
+    {
+        FaultScope faults(plan);
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+    }
+    EXPECT_EQ(ReadWholeFile(path), "theirs");
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    const std::string keeper = NamedKeeper(messages_.boxes());
+    EXPECT_EQ(messages_.boxes()[0].text,
+              "The file " + path +
+                  " was made again by another program while it was being converted, and was left "
+                  "as that program made it. Its saved content is in " +
+                  keeper + ".");
+    EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
+    DeleteFileA(keeper.c_str());
+}
+
+// A thread appends a line every millisecond or so, the way a logging program does (open, append,
+// close, and again when the file is busy or gone for a moment), while the document is saved over
+// and over: no line is lost, and once the writer is done a last save converts the whole file.
+TEST_F(RewriteSafeguardsTest, NoLineOfAWriterAtWorkIsLost) {
+    // Large enough that reading the copy for NUL bytes gives the writer time to write.
+    constexpr int kSaved = 200000;
+    std::string saved;
+    for (int i = 0; i < kSaved; ++i) {
+        saved += "saved " + std::to_string(i) + "\n";
+    }
+    const std::string path = Document("log.txt", saved);
+    constexpr int kLines = 400;
+    std::atomic<bool> done{false};
+    framework::WorkerThread writer([&] {
+        for (int i = 0; i < kLines; ++i) {
+            while (!Append(path, "written " + std::to_string(i) + "\n")) {
+                Sleep(0);
+            }
+            Sleep(1);
+        }
+        done.store(true);
+    });
+    int saves = 0;
+    while (!done.load()) {
+        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        ++saves;
+    }
+    writer.Join();
+    const std::size_t interrupted = messages_.boxes().size();
+    for (const RecordedMessageBox& box : messages_.boxes()) {
+        EXPECT_TRUE(box.text.find("is in use by another program") != std::string::npos ||
+                    box.text.find("was changed by another program") != std::string::npos)
+            << box.text;
+    }
+    messages_.clear();
+    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    std::string expected;
+    for (int i = 0; i < kSaved; ++i) {
+        expected += "saved " + std::to_string(i) + "\r\n";
+    }
+    for (int i = 0; i < kLines; ++i) {
+        expected += "written " + std::to_string(i) + "\r\n";
+    }
+    const std::string got = ReadWholeFile(path);
+    EXPECT_TRUE(got == expected) << got.size() << " bytes, expected " << expected.size() << "; "
+                                 << saves << " saves, " << interrupted << " left as they were";
+}
+
+// A save that the host reports again from inside the first one's message (its window waits for
+// the user) is not run over the first one: it is left as saved, and said so.
+TEST_F(RewriteSafeguardsTest, ASaveReportedDuringAnotherOnTheSameThreadWaitsNoLonger) {
+    const std::string held = Document("held.txt", "a\nb\n");
+    const std::string second = Document("second.txt", "c\nd\n");
+    const HANDLE other = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    bool nested = false;
+    messages_.onShow([&] {
+        if (!nested) {
+            nested = true;
+            RewriteFile(second.c_str(), LineEndingMode::Windows, record_);
+        }
+    });
+    RewriteFile(held.c_str(), LineEndingMode::Windows, record_);
+    CloseHandle(other);
+    ASSERT_EQ(messages_.boxes().size(), 2u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[1].text,
+              "The file " + second +
+                  " was not converted: another saved file was still being converted. It was "
+                  "left as saved.");
+    EXPECT_EQ(ReadWholeFile(second), "c\nd\n");
+    EXPECT_EQ(ReadWholeFile(held), "a\nb\n");
+}
+
+} // namespace
