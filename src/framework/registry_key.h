@@ -17,5 +17,7 @@ LONG CreateKey(HKEY parent, const char* name, UniqueRegKey& key,
 
 // A REG_SZ value stored with its terminating zero; a null name is the key's default value.
 LONG SetText(HKEY key, const char* name, const char* text);
+// The same for a text that the ANSI code page may not hold.
+LONG SetText(HKEY key, const char* name, const wchar_t* text);
 
 } // namespace framework

@@ -50,7 +50,7 @@ struct Registration {
     const char* versionIndependentProgId;
     char clsid[39];
     char description[256];
-    char modulePath[MAX_PATH];
+    wchar_t modulePath[MAX_PATH];
     const char* threadingModel;
 
     const char* Text(Data data) const {
@@ -63,13 +63,28 @@ struct Registration {
             return progId;
         case Data::VersionIndependentProgId:
             return versionIndependentProgId;
-        case Data::ModulePath:
-            return modulePath;
         case Data::Threading:
             return threadingModel;
         default:
             return nullptr;
         }
+    }
+
+    bool Empty(Data data) const {
+        if (data == Data::ModulePath) {
+            return modulePath[0] == L'\0';
+        }
+        const char* text = Text(data);
+        return text == nullptr || text[0] == '\0';
+    }
+
+    // The module's path is written wide, so that a folder the ANSI code page can't hold is
+    // stored as it is named.
+    LONG Write(HKEY key, const char* valueName, Data data) const {
+        if (data == Data::ModulePath) {
+            return framework::SetText(key, valueName, modulePath);
+        }
+        return framework::SetText(key, valueName, Text(data));
     }
 };
 
@@ -132,17 +147,16 @@ HRESULT WriteClassRegistration(REFCLSID clsid, const char* progId,
             continue;
         }
         UniqueRegKey& base = bases[static_cast<size_t>(row.base)];
-        const char* text = registration.Text(row.data);
         if (row.subkey == nullptr) {
             RETURN_IF_WIN32_ERROR(CreateBaseKey(row.base, registration, base));
-            framework::SetText(base.get(), row.valueName, text);
+            registration.Write(base.get(), row.valueName, row.data);
             continue;
         }
         // No threading model, no ProgID: no subkey that would name nothing.
         UniqueRegKey subkey;
-        if (text != nullptr && text[0] != '\0' &&
+        if (!registration.Empty(row.data) &&
             framework::CreateKey(base.get(), row.subkey, subkey) == ERROR_SUCCESS) {
-            framework::SetText(subkey.get(), row.valueName, text);
+            registration.Write(subkey.get(), row.valueName, row.data);
         }
     }
     return S_OK;

@@ -6,8 +6,8 @@
 
 namespace eolwise {
 
-HRESULT ModuleFileName(char (&path)[MAX_PATH]) {
-    const DWORD length = GetModuleFileNameA(ServerModule.instance, path, MAX_PATH);
+HRESULT ModuleFileName(wchar_t (&path)[MAX_PATH]) {
+    const DWORD length = GetModuleFileNameW(ServerModule.instance, path, MAX_PATH);
     if (length == 0) {
         return framework::HResultFromWin32(GetLastError());
     }

@@ -7,38 +7,21 @@
 
 #include <oleauto.h>
 
-#include <cstring>
 #include <cwchar>
 
 namespace eolwise {
 
-namespace {
-
-HRESULT LoadFrom(const char* path, wchar_t (&widePath)[MAX_PATH],
-                 framework::ComPtr<ITypeLib>& library) {
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0) {
-        return framework::HResultFromWin32(GetLastError());
-    }
-    return LoadTypeLib(widePath, &library);
-}
-
-} // namespace
-
-bool TypeLibraryFallbackPath(const char* path, char (&fallback)[MAX_PATH]) {
-    const char* dot = nullptr;
-    const char* end = path;
-    for (; *end != '\0'; end = CharNextA(end)) {
-        if (*end == '.') {
-            dot = end;
-        }
-    }
-    const size_t keep = static_cast<size_t>((dot != nullptr ? dot : end) - path);
-    constexpr char kExtension[] = ".tlb";
-    if (keep + sizeof(kExtension) > MAX_PATH) {
+bool TypeLibraryFallbackPath(const wchar_t* path, wchar_t (&fallback)[MAX_PATH]) {
+    // No half of a UTF-16 pair is a ".": each unit is a character here.
+    const wchar_t* dot = std::wcsrchr(path, L'.');
+    const size_t keep = dot != nullptr ? static_cast<size_t>(dot - path) : std::wcslen(path);
+    constexpr wchar_t kExtension[] = L".tlb";
+    constexpr size_t kExtensionLength = sizeof(kExtension) / sizeof(kExtension[0]);
+    if (keep + kExtensionLength > MAX_PATH) {
         return false;
     }
-    std::memcpy(fallback, path, keep);
-    std::memcpy(fallback + keep, kExtension, sizeof(kExtension));
+    std::wmemcpy(fallback, path, keep);
+    std::wmemcpy(fallback + keep, kExtension, kExtensionLength);
     return true;
 }
 
@@ -54,16 +37,16 @@ void HelpDirectory(const wchar_t* path, wchar_t (&directory)[MAX_PATH]) {
 }
 
 HRESULT RegisterEmbeddedTypeLibrary() {
-    char path[MAX_PATH];
+    wchar_t path[MAX_PATH];
     RETURN_IF_FAILED(ModuleFileName(path));
-    wchar_t loadedPath[MAX_PATH];
+    wchar_t fallback[MAX_PATH];
+    wchar_t* loadedPath = path;
     framework::ComPtr<ITypeLib> library;
-    HRESULT hr = LoadFrom(path, loadedPath, library);
-    if (FAILED(hr)) {
-        char fallback[MAX_PATH];
+    if (FAILED(LoadTypeLib(path, &library))) {
         RETURN_HR_IF(framework::HResultFromWin32(ERROR_FILENAME_EXCED_RANGE),
                      !TypeLibraryFallbackPath(path, fallback));
-        RETURN_IF_FAILED(LoadFrom(fallback, loadedPath, library));
+        RETURN_IF_FAILED(LoadTypeLib(fallback, &library));
+        loadedPath = fallback;
     }
     wchar_t helpDirectory[MAX_PATH];
     HelpDirectory(loadedPath, helpDirectory);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 namespace {
 
 using eolwise::test::DllPath;
+using eolwise::test::Wide;
 using framework::UniqueRegKey;
 
 constexpr char kProgId[] = EOLWISE_PROG_ID;
@@ -38,31 +40,32 @@ std::string ClassKey() {
     return "CLSID\\" + Clsid(eolwise::CLSID_DSAddIn);
 }
 
-DWORD RunRegsvr32(const std::string& arguments) {
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, MAX_PATH);
-    std::string command = std::string(system) + "\\regsvr32.exe /s " + arguments;
-    STARTUPINFOA startup = {};
+DWORD RunRegsvr32(const std::wstring& arguments) {
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring command = std::wstring(system) + L"\\regsvr32.exe /s " + arguments;
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    const std::string shown(command.begin(), command.end());
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
-        ADD_FAILURE() << "CreateProcess(" << command << ") failed, error " << GetLastError();
+        ADD_FAILURE() << "CreateProcess(" << shown << ") failed, error " << GetLastError();
         return ~0u;
     }
     const framework::UniqueFileHandle processHandle(process.hProcess);
     const framework::UniqueFileHandle threadHandle(process.hThread);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << command;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << shown;
     DWORD code = ~0u;
     GetExitCodeProcess(process.hProcess, &code);
     return code;
 }
 
 DWORD Register() {
-    return RunRegsvr32("\"" + DllPath() + "\"");
+    return RunRegsvr32(L"\"" + Wide(DllPath()) + L"\"");
 }
 DWORD Unregister() {
-    return RunRegsvr32("/u \"" + DllPath() + "\"");
+    return RunRegsvr32(L"/u \"" + Wide(DllPath()) + L"\"");
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
@@ -247,6 +250,64 @@ TEST_F(RegistrationTest, AClassesRootThatRefusesNewKeysStopsTheRegistration) {
          {std::string(kProgId), std::string(kVersionIndependentProgId), ClassKey(), TypeLibKey()}) {
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, path)) << path << " written";
     }
+}
+
+// A default value read back wide; "<missing>" when it cannot be read.
+std::wstring ReadWideText(const std::wstring& path) {
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+        key.release();
+        return L"<missing>";
+    }
+    wchar_t data[MAX_PATH + 1] = {};
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    if (RegQueryValueExW(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                         &size) != ERROR_SUCCESS) {
+        return L"<missing>";
+    }
+    return data;
+}
+
+std::string Shown(const std::wstring& text) {
+    char narrow[2 * MAX_PATH] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow, sizeof(narrow), nullptr, nullptr);
+    return narrow;
+}
+
+// A DLL in a folder whose name the ANSI code page can't hold, as a user's profile in Cyrillic
+// on a Western system is: it registers its true path, and the class it registers is created
+// from it.
+TEST_F(RegistrationTest, ADllInAFolderOutsideTheCodePageRegistersItsTruePath) {
+    const std::wstring name = L"\u041F\u0451\u0442\u0440";
+    BOOL lossy = FALSE;
+    char narrow[16] = {};
+    WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, narrow, sizeof(narrow), nullptr, &lossy);
+    ASSERT_TRUE(lossy) << "the ANSI code page " << GetACP() << " holds the folder's name";
+    wchar_t temporary[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temporary);
+    const std::wstring folder = temporary + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring dll = folder + L"\\EOLWISE.dll";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(Wide(DllPath()).c_str(), dll.c_str(), FALSE)) << GetLastError();
+
+    EXPECT_EQ(RunRegsvr32(L"\"" + dll + L"\""), 0u) << "regsvr32 exit code";
+    EXPECT_EQ(Shown(ReadWideText(Wide(ClassKey()) + L"\\InprocServer32")), Shown(dll));
+    const std::wstring library = Wide(TypeLibKey());
+    EXPECT_EQ(Shown(ReadWideText(library + L"\\409\\win32")), Shown(dll));
+    EXPECT_EQ(Shown(ReadWideText(library + L"\\HELPDIR")), Shown(folder + L"\\"));
+    ASSERT_HR(S_OK, CoInitialize(nullptr));
+    {
+        framework::ComPtr<IUnknown> addIn;
+        EXPECT_HR(S_OK, CoCreateInstance(eolwise::CLSID_DSAddIn, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_PPV_ARGS(&addIn)));
+        EXPECT_NE(GetModuleHandleW(dll.c_str()), nullptr) << "the class came from another file";
+    }
+    CoUninitialize();
+
+    EXPECT_EQ(RunRegsvr32(L"/u \"" + dll + L"\""), 0u) << "regsvr32 /u exit code";
+    UnRegisterTypeLib(eolwise::LIBID_Eolwise, 1, 0, 0x409, SYS_WIN32);
+    DeleteFileW(dll.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -26,37 +26,40 @@ using eolwise::test::WindowsPath;
 
 TEST(TypeLibraryPathTest, FallbackReplacesFromTheLastDot) {
     struct Case {
-        std::string path;
-        std::string expected;
+        std::wstring path;
+        std::wstring expected;
     };
-    const std::string longDirectory = "C:\\" + std::string(240, 'd');
+    const std::wstring longDirectory = L"C:\\" + std::wstring(240, L'd');
     const Case cases[] = {
-        {"C:\\Program Files\\Eolwise\\EOLWISE.dll", "C:\\Program Files\\Eolwise\\EOLWISE.tlb"},
-        {"C:\\addins\\EOLWISE", "C:\\addins\\EOLWISE.tlb"},
-        {"C:\\add.ins\\EOLWISE", "C:\\add.tlb"},
-        {"C:\\addins\\EOLWISE.old.dll", "C:\\addins\\EOLWISE.old.tlb"},
-        {"EOLWISE.", "EOLWISE.tlb"},
-        {"", ".tlb"},
+        {L"C:\\Program Files\\Eolwise\\EOLWISE.dll", L"C:\\Program Files\\Eolwise\\EOLWISE.tlb"},
+        {L"C:\\addins\\EOLWISE", L"C:\\addins\\EOLWISE.tlb"},
+        {L"C:\\add.ins\\EOLWISE", L"C:\\add.tlb"},
+        {L"C:\\addins\\EOLWISE.old.dll", L"C:\\addins\\EOLWISE.old.tlb"},
+        {L"C:\\\u041F\u0451\u0442\u0440\\EOLWISE.dll",
+         L"C:\\\u041F\u0451\u0442\u0440\\EOLWISE.tlb"},
+        {L"EOLWISE.", L"EOLWISE.tlb"},
+        {L"", L".tlb"},
         // 255 characters and no dot: 259 with ".tlb", the most that fits.
-        {longDirectory + "\\" + std::string(255 - longDirectory.size() - 1, 'f'),
-         longDirectory + "\\" + std::string(255 - longDirectory.size() - 1, 'f') + ".tlb"},
-        {longDirectory + "\\x.dll", longDirectory + "\\x.tlb"},
+        {longDirectory + L"\\" + std::wstring(255 - longDirectory.size() - 1, L'f'),
+         longDirectory + L"\\" + std::wstring(255 - longDirectory.size() - 1, L'f') + L".tlb"},
+        {longDirectory + L"\\x.dll", longDirectory + L"\\x.tlb"},
     };
     for (const Case& c : cases) {
-        char fallback[MAX_PATH];
-        ASSERT_TRUE(eolwise::TypeLibraryFallbackPath(c.path.c_str(), fallback)) << c.path;
-        EXPECT_EQ(std::string(fallback), c.expected) << c.path;
+        wchar_t fallback[MAX_PATH];
+        const std::string shown(c.path.begin(), c.path.end());
+        ASSERT_TRUE(eolwise::TypeLibraryFallbackPath(c.path.c_str(), fallback)) << shown;
+        EXPECT_TRUE(std::wstring(fallback) == c.expected) << shown;
     }
 }
 
 TEST(TypeLibraryPathTest, FallbackThatWouldNotFitIsRefusedUntouched) {
     for (size_t length : {256, 259}) {
-        const std::string path = "C:\\" + std::string(length - 3, 'f');
-        char fallback[MAX_PATH];
-        std::memset(fallback, 'x', sizeof(fallback));
+        const std::wstring path = L"C:\\" + std::wstring(length - 3, L'f');
+        wchar_t fallback[MAX_PATH];
+        std::wmemset(fallback, L'x', MAX_PATH);
         EXPECT_FALSE(eolwise::TypeLibraryFallbackPath(path.c_str(), fallback)) << length;
-        EXPECT_EQ(fallback[0], 'x') << "written before refusing";
-        EXPECT_EQ(fallback[MAX_PATH - 1], 'x') << "written before refusing";
+        EXPECT_EQ(fallback[0], L'x') << "written before refusing";
+        EXPECT_EQ(fallback[MAX_PATH - 1], L'x') << "written before refusing";
     }
 }
 
