@@ -9,6 +9,11 @@ namespace {
 using framework::FaultInjected;
 using framework::FaultSite;
 
+// Indexers, virus scanners and hosts reading a file back hold it for a moment: the hold is tried
+// again for a while before the document counts as in use.
+constexpr DWORD kBusyWait = 1000;
+constexpr DWORD kBusyRetry = 10;
+
 struct IoStatus {
     LONG status;
     ULONG_PTR information;
@@ -53,14 +58,23 @@ DocumentHold::Result DocumentHold::Take(const char* path, DWORD& error) {
         error = ERROR_SHARING_VIOLATION;
         return Result::InUse;
     }
-    handle_ = framework::UniqueFileHandle(CreateFileA(
-        path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (handle_) {
-        return Result::Held;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        handle_ = framework::UniqueFileHandle(
+            CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, nullptr,
+                        OPEN_EXISTING, 0, nullptr));
+        if (handle_) {
+            return Result::Held;
+        }
+        error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) {
+            return Result::Unavailable;
+        }
+        if (GetTickCount() - start >= kBusyWait) {
+            return Result::InUse;
+        }
+        Sleep(kBusyRetry);
     }
-    error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Result::InUse
-                                                                             : Result::Unavailable;
 }
 
 bool DocumentHold::Stamp(FileStamp& stamp) const {

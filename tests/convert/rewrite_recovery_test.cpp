@@ -190,13 +190,15 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
     const HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     framework::WorkerThread rewrite([&] {
-        const HANDLE lock = CreateMutexA(nullptr, TRUE, "Local\\Eolwise.Rewrite");
+        // The lock of every rewrite in the session, maybe open in another test program too.
+        const HANDLE lock = CreateMutexA(nullptr, FALSE, "Local\\Eolwise.Rewrite");
+        WaitForSingleObject(lock, 30000);
         SetEvent(held);
         WaitForSingleObject(release, 10000);
         ReleaseMutex(lock);
         CloseHandle(lock);
     });
-    WaitForSingleObject(held, 10000);
+    WaitForSingleObject(held, 40000);
     RecoverInterruptedRewrite(record_);
     SetEvent(release);
     rewrite.Join();
