@@ -19,9 +19,10 @@ struct ErrorText {
 
 } // namespace
 
-bool LockForRewrite(RewriteLock& lock, const char* documentPath) {
+bool LockForRewrite(RewriteLock& lock, const char* documentPath,
+                    const framework::RegistryValue& record) {
     DWORD error = ERROR_SUCCESS;
-    switch (lock.Take(kRewriteLockWait, error)) {
+    switch (lock.Take(record, kRewriteLockWait, error)) {
     case RewriteLock::Result::Taken:
         return true;
     case RewriteLock::Result::Busy:

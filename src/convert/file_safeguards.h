@@ -24,7 +24,8 @@ struct Safeguards {
 };
 
 // Takes the lock, waiting for another process's rewrite a while. False when it can't be taken.
-bool LockForRewrite(RewriteLock& lock, const char* documentPath);
+bool LockForRewrite(RewriteLock& lock, const char* documentPath,
+                    const framework::RegistryValue& record);
 
 // Reads the document's identity, and its stamp as it is before the copy. False when the
 // identity can't be read.

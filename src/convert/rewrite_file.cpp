@@ -207,7 +207,7 @@ void RewriteFile(const char* documentPath, LineEndingMode mode,
     }
     try {
         RewriteLock lock;
-        if (!LockForRewrite(lock, documentPath)) {
+        if (!LockForRewrite(lock, documentPath, record)) {
             return;
         }
         RecoverWithLockHeld(record);

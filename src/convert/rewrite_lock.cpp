@@ -6,8 +6,6 @@ namespace eolwise {
 
 namespace {
 
-constexpr char kLockName[] = "Local\\Eolwise.Rewrite";
-
 // The system's lock is recursive; a rewrite that the host starts again from inside one on the
 // same thread (while a message of the first waits) must not run over the first one's files and
 // note. The thread that holds the lock, 0 for none.
@@ -26,13 +24,25 @@ RewriteLock::~RewriteLock() {
     }
 }
 
-RewriteLock::Result RewriteLock::Take(DWORD wait, DWORD& error) {
+std::string RewriteLockName(const framework::RegistryValue& place) {
+    // A name holds no backslash past its namespace's.
+    std::string name = std::string("Local\\Eolwise.Rewrite ") + place.key + "/" + place.name;
+    for (std::size_t at = 6; at < name.size(); ++at) {
+        if (name[at] == '\\') {
+            name[at] = '/';
+        }
+    }
+    return name;
+}
+
+RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWORD wait,
+                                      DWORD& error) {
     error = ERROR_SUCCESS;
     if (framework::FaultInjected(framework::FaultSite::Lock)) {
         error = ERROR_ACCESS_DENIED;
         return Result::Failed;
     }
-    mutex_.reset(CreateMutexA(nullptr, FALSE, kLockName));
+    mutex_.reset(CreateMutexA(nullptr, FALSE, RewriteLockName(place).c_str()));
     if (!mutex_) {
         error = GetLastError();
         return Result::Failed;

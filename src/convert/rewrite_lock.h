@@ -4,10 +4,14 @@
 // load the module, whichever documents they rewrite: two hosts saving one file take turns, and
 // the note of an interrupted rewrite belongs to no running one. One lock for every document
 // needs no path made canonical (case, short names, links) and costs nothing but a short wait.
+// There is one lock for each place of a note: the add-in's own key has one.
 
 #include "framework/owners.h"
+#include "framework/registry_value.h"
 
 #include <windows.h>
+
+#include <string>
 
 namespace eolwise {
 
@@ -26,7 +30,7 @@ public:
 
     // Waits up to wait milliseconds. A lock whose holder died is taken: it then left a note
     // behind if it was in the middle of a rewrite.
-    Result Take(DWORD wait, DWORD& error);
+    Result Take(const framework::RegistryValue& place, DWORD wait, DWORD& error);
 
 private:
     framework::UniqueHandle mutex_;
@@ -36,5 +40,8 @@ private:
 // How long a save waits for another process's rewrite before it gives up: long enough for a
 // large file, short enough that a host whose other instance waits on a message box comes back.
 constexpr DWORD kRewriteLockWait = 15000;
+
+// The name of the lock of the rewrites whose notes go to place, in the session's namespace.
+std::string RewriteLockName(const framework::RegistryValue& place);
 
 } // namespace eolwise

@@ -135,7 +135,7 @@ void RecoverInterruptedRewrite(const framework::RegistryValue& place) noexcept {
     try {
         RewriteLock lock;
         DWORD error = ERROR_SUCCESS;
-        if (lock.Take(kRecoveryLockWait, error) == RewriteLock::Result::Taken) {
+        if (lock.Take(place, kRecoveryLockWait, error) == RewriteLock::Result::Taken) {
             RecoverWithLockHeld(place);
         }
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 // A rewrite whose process died leaves its note; the next look at it finds the document in one
 // of the states the death can leave it in, or as someone made it since.
 #include "convert/rewrite_file.h"
+#include "convert/rewrite_lock.h"
 #include "convert/rewrite_recovery.h"
 #include "framework/worker_thread.h"
 
@@ -190,8 +191,7 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
     const HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     framework::WorkerThread rewrite([&] {
-        // The lock of every rewrite in the session, maybe open in another test program too.
-        const HANDLE lock = CreateMutexA(nullptr, FALSE, "Local\\Eolwise.Rewrite");
+        const HANDLE lock = CreateMutexA(nullptr, FALSE, eolwise::RewriteLockName(record_).c_str());
         WaitForSingleObject(lock, 30000);
         SetEvent(held);
         WaitForSingleObject(release, 10000);
