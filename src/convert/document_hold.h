@@ -35,7 +35,6 @@ public:
     };
 
     Result Take(const char* path, DWORD& error);
-    bool IsHeld() const { return static_cast<bool>(handle_); }
 
     // The held file's stamp; false when it can't be read.
     bool Stamp(FileStamp& stamp) const;

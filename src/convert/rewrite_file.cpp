@@ -178,7 +178,9 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
         saved.Close();
         return Outcome::Replaced;
     } catch (const FileException& e) {
-        if (touched && e.osError() == ERROR_FILE_EXISTS) {
+        // A volume that took the delete and kept the file leaves the saved content at the name.
+        if (touched && e.osError() == ERROR_FILE_EXISTS &&
+            !HoldsTheCopy(documentPath, temporaryPath.c_str())) {
             TellMadeAgain(documentPath, temporaryPath);
             return Outcome::Lost;
         }

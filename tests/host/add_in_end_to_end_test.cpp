@@ -18,20 +18,9 @@ const std::string kCommandString = "\"EolwiseCommand\\nEnable/disable Eolwise Co
 
 class EndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const Output registered =
-            RunProgram("regsvr32.exe /s \"" + WindowsPath(EOLWISE_DLL) + "\"");
-        ASSERT_EQ(0u, registered.exitCode) << "regsvr32 failed:\n" << registered.Text();
-    }
+    static void SetUpTestSuite() { RegisterModule(EOLWISE_DLL); }
 
-    void SetUp() override {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        folder_ = std::string(temp) + "eolwise_e2e_" + std::to_string(GetCurrentProcessId()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(folder_.begin(), folder_.end(), '/', '_');
-        CreateDirectoryA(folder_.c_str(), nullptr);
-    }
+    void SetUp() override { folder_ = TestFolder("eolwise_e2e_"); }
 
     void TearDown() override {
         for (const std::string& file : files_) {

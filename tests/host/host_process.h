@@ -120,3 +120,21 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Registers the module at dll with regsvr32, in this prefix.
+inline void RegisterModule(const char* dll) {
+    const Output registered = RunProgram("regsvr32.exe /s \"" + WindowsPath(dll) + "\"");
+    ASSERT_EQ(0u, registered.exitCode) << "regsvr32 failed:\n" << registered.Text();
+}
+
+// A folder of the running test's own under the temporary folder, made: prefix, this process's
+// id and the test's name.
+inline std::string TestFolder(const std::string& prefix) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + prefix + std::to_string(GetCurrentProcessId()) + "_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(folder.begin(), folder.end(), '/', '_');
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}

@@ -5,6 +5,7 @@
 #include "host/rewrite_note_value.h"
 
 #include "host_process.h"
+#include "rewrite_fixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -50,21 +51,14 @@ std::string Quoted(const std::string& text) {
 
 class InterruptedSave : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const Output registered =
-            RunProgram("regsvr32.exe /s \"" + WindowsPath(EOLWISE_DLL) + "\"");
-        ASSERT_EQ(0u, registered.exitCode) << "regsvr32 failed:\n" << registered.Text();
-    }
+    static void SetUpTestSuite() { RegisterModule(EOLWISE_DLL); }
 
     void SetUp() override {
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         previousTemp_ = temp;
-        folder_ = std::string(temp) + "eolwise_interrupted_" +
-                  std::to_string(GetCurrentProcessId()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = TestFolder("eolwise_interrupted_");
         hostTemp_ = folder_ + "\\temp";
-        CreateDirectoryA(folder_.c_str(), nullptr);
         CreateDirectoryA(hostTemp_.c_str(), nullptr);
         document_ = folder_ + "\\large.txt";
         framework::RemoveValue(eolwise::RewriteNoteValue());
@@ -89,21 +83,7 @@ protected:
         return "\"" + WindowsPath(DEVHOST) + "\" " + arguments;
     }
 
-    std::vector<std::string> TemporaryFiles() const {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA found;
-        const HANDLE find = FindFirstFileA((hostTemp_ + "\\*").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE) {
-            return names;
-        }
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                names.push_back(hostTemp_ + "\\" + found.cFileName);
-            }
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-        return names;
-    }
+    std::vector<std::string> TemporaryFiles() const { return FilesIn(hostTemp_); }
 
     static bool NoteLeft() {
         std::vector<std::string> note;
