@@ -26,20 +26,12 @@ std::string SpelledOnDisk(const char* path) {
     return spelled + found.cFileName;
 }
 
-// FAT and some network volumes keep no DACL: there is nothing to carry over.
-bool VolumeKeepsDacls(const char* path) {
-    char root[MAX_PATH];
-    DWORD flags = 0;
-    if (!GetVolumePathNameA(path, root, MAX_PATH) ||
-        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
-        return true;
-    }
-    return (flags & FILE_PERSISTENT_ACLS) != 0;
-}
-
-bool Missing(DWORD error) {
+// A file that went, or one on a volume that keeps no DACL (some network shares say so; FAT gives
+// one that lets everyone in), has none to carry over.
+bool NothingToKeep(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-           error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME;
+           error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
+           error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
 } // namespace
@@ -54,9 +46,6 @@ bool DocumentIdentity::Read(const char* path, DWORD& error) {
         return true;
     }
     SetAttributes(attributes);
-    if (!VolumeKeepsDacls(path_.c_str())) {
-        return true;
-    }
     if (FaultInjected(framework::FaultSite::ReadSecurity)) {
         error = ERROR_ACCESS_DENIED;
         return false;
@@ -68,7 +57,7 @@ bool DocumentIdentity::Read(const char* path, DWORD& error) {
                                        size, &size)) {
         error = GetLastError();
         security_.clear();
-        return Missing(error);
+        return NothingToKeep(error);
     }
     return true;
 }
