@@ -94,9 +94,9 @@ bool DocumentHold::Delete() {
         return false;
     }
     const SetInformationFile setInformation = FindSetInformationFile();
-    if (setInformation == nullptr) {
-        // Not a system this module runs on; never a delete that another handle could keep
-        // pending, so the file stays.
+    if (!handle_ || setInformation == nullptr) {
+        // Not held (no right to delete it), or not a system this module runs on: never a delete
+        // that another handle could keep pending, so the file stays.
         handle_.reset();
         return false;
     }

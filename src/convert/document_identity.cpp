@@ -1,12 +1,19 @@
 #include "convert/document_identity.h"
 
 #include "framework/fault_injection.h"
+#include "framework/owners.h"
 
 #include <sddl.h>
 
 namespace eolwise {
 
 namespace {
+
+// What the text conversions hand out, freed even when a copy of it throws.
+struct LocalFreer {
+    static void Close(void* memory) { LocalFree(memory); }
+};
+using UniqueLocal = framework::UniqueValue<void*, nullptr, LocalFreer>;
 
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -75,9 +82,8 @@ std::string DocumentIdentity::SecurityText() const {
             security(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
         return std::string();
     }
-    const std::string copy = text;
-    LocalFree(text);
-    return copy;
+    const UniqueLocal owner(text);
+    return text;
 }
 
 bool DocumentIdentity::SetSecurityText(const std::string& text) {
@@ -91,9 +97,9 @@ bool DocumentIdentity::SetSecurityText(const std::string& text) {
                                                               &descriptor, &size)) {
         return false;
     }
+    const UniqueLocal owner(descriptor);
     const auto* bytes = static_cast<const unsigned char*>(descriptor);
     security_.assign(bytes, bytes + size);
-    LocalFree(descriptor);
     return true;
 }
 
