@@ -6,6 +6,9 @@
 namespace eolwise {
 
 std::uint32_t ConvertToUnix(const unsigned char* input, std::uint32_t n, unsigned char* output) {
+    if (ProcessorHasSsse3Popcnt()) {
+        return ConvertToUnixSsse3Popcnt(input, n, output);
+    }
     if (ProcessorHasSsse3()) {
         return ConvertToUnixSsse3(input, n, output);
     }
@@ -14,6 +17,9 @@ std::uint32_t ConvertToUnix(const unsigned char* input, std::uint32_t n, unsigne
 }
 
 std::uint32_t ConvertToWindows(const unsigned char* input, std::uint32_t n, unsigned char* output) {
+    if (ProcessorHasSsse3Popcnt()) {
+        return ConvertToWindowsSsse3Popcnt(input, n, output);
+    }
     if (ProcessorHasSsse3()) {
         return ConvertToWindowsSsse3(input, n, output);
     }
@@ -28,6 +34,9 @@ std::vector<TransformVariant> TransformVariants() {
     }
     if (ProcessorHasSsse3()) {
         variants.push_back({"ssse3", ConvertToUnixSsse3, ConvertToWindowsSsse3});
+    }
+    if (ProcessorHasSsse3Popcnt()) {
+        variants.push_back({"ssse3_popcnt", ConvertToUnixSsse3Popcnt, ConvertToWindowsSsse3Popcnt});
     }
     return variants;
 }

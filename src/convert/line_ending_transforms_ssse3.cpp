@@ -1,6 +1,8 @@
 // SSSE3 forms of the transforms: byte shuffles driven by small tables do every block in the same
-// few steps whatever it holds, so dense patterns cost no more than text. Compiled for SSSE3
-// alone; they run only after CPUID says so.
+// few steps whatever it holds, so dense patterns cost no more than text. Each is compiled twice:
+// for SSSE3 alone, counting a block's bytes with a table, and for SSSE3 with POPCNT, counting
+// them with that instruction, which is most of the gain on text. They run only after CPUID says
+// so.
 #include "convert/line_ending_variants.h"
 
 #include <tmmintrin.h>
@@ -8,6 +10,10 @@
 #include <array>
 
 #define EOLWISE_SSSE3 __attribute__((target("ssse3")))
+#define EOLWISE_SSSE3_POPCNT __attribute__((target("ssse3,popcnt")))
+// The block loops are inlined into each of the two, so that each is compiled with its own
+// instructions.
+#define EOLWISE_SSSE3_INLINE __attribute__((target("ssse3"), always_inline)) inline
 
 namespace eolwise {
 
@@ -17,8 +23,6 @@ constexpr unsigned char CR = '\r';
 constexpr unsigned char LF = '\n';
 constexpr std::uint32_t kBlock = 16;
 constexpr std::uint32_t kHalf = 8;
-// A shuffle index with its top bit set gives a zero byte.
-constexpr unsigned char kZero = 0x80;
 // Where the expansions find a CR: each half block is shuffled with CRs in its upper eight lanes.
 constexpr unsigned char kCrIndex = kHalf;
 
@@ -33,14 +37,32 @@ constexpr unsigned PopCount(unsigned mask) {
     return count;
 }
 
-// For each mask of bytes to drop from eight: the indices of the bytes kept, in order.
-constexpr ShuffleTable MakeCompactions() {
+// The shuffle of a block that drops the bytes of a 16-bit mask is the low half's row ORed with
+// the high half's row read from as many bytes in as the low half drops. A low row: the indices
+// of the bytes kept of the low eight, then zeros.
+constexpr ShuffleTable MakeLowKept() {
     ShuffleTable table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned q = 0;
         for (unsigned k = 0; k < kHalf; ++k) {
             if ((mask >> k & 1) == 0) {
                 table[mask][q++] = static_cast<unsigned char>(k);
+            }
+        }
+    }
+    return table;
+}
+
+// A high row: eight zeros, then the indices of the bytes kept of the high eight, then zeros. A
+// row read from d bytes in has its indices from lane 8 - d on, zeros below and zeros (of the row
+// after, the last one all zeros) above.
+constexpr std::array<Shuffle, 257> MakeHighKept() {
+    std::array<Shuffle, 257> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned q = kHalf;
+        for (unsigned k = 0; k < kHalf; ++k) {
+            if ((mask >> k & 1) == 0) {
+                table[mask][q++] = static_cast<unsigned char>(kHalf + k);
             }
         }
     }
@@ -63,17 +85,6 @@ constexpr ShuffleTable MakeExpansions() {
     return table;
 }
 
-// Lane q takes lane q - k: the vector moves k lanes up, zeros coming in below.
-constexpr std::array<Shuffle, kHalf + 1> MakeShiftsUp() {
-    std::array<Shuffle, kHalf + 1> table{};
-    for (unsigned k = 0; k <= kHalf; ++k) {
-        for (unsigned q = 0; q < kBlock; ++q) {
-            table[k][q] = q < k ? kZero : static_cast<unsigned char>(q - k);
-        }
-    }
-    return table;
-}
-
 constexpr std::array<unsigned char, 256> MakePopCounts() {
     std::array<unsigned char, 256> table{};
     for (unsigned mask = 0; mask < 256; ++mask) {
@@ -82,10 +93,26 @@ constexpr std::array<unsigned char, 256> MakePopCounts() {
     return table;
 }
 
-alignas(16) constexpr ShuffleTable kCompactions = MakeCompactions();
+alignas(16) constexpr ShuffleTable kLowKept = MakeLowKept();
+alignas(16) constexpr std::array<Shuffle, 257> kHighKept = MakeHighKept();
 alignas(16) constexpr ShuffleTable kExpansions = MakeExpansions();
-alignas(16) constexpr std::array<Shuffle, kHalf + 1> kShiftsUp = MakeShiftsUp();
 constexpr std::array<unsigned char, 256> kPopCounts = MakePopCounts();
+
+// The bits set in the mask of a half block, or of a block: from a table, or by POPCNT in the
+// functions compiled for it.
+struct TableCount {
+    static unsigned OfHalf(unsigned mask) { return kPopCounts[mask]; }
+    static unsigned OfBlock(unsigned mask) {
+        return kPopCounts[mask & 0xFF] + kPopCounts[mask >> kHalf];
+    }
+};
+
+struct InstructionCount {
+    static unsigned OfHalf(unsigned mask) {
+        return static_cast<unsigned>(__builtin_popcount(mask));
+    }
+    static unsigned OfBlock(unsigned mask) { return OfHalf(mask); }
+};
 
 EOLWISE_SSSE3 inline __m128i Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -103,17 +130,14 @@ EOLWISE_SSSE3 inline __m128i Splat(unsigned char c) {
     return _mm_set1_epi8(static_cast<char>(c));
 }
 
-} // namespace
-
-// Each block is shuffled into its kept bytes, both halves at once: the high half's indices move
-// up past the bytes that the low half keeps. One 16-byte store per block, which reaches up to 8
+// Each block is shuffled into its kept bytes. One 16-byte store per block, which reaches up to 8
 // bytes past its output; blocks run while 32 input bytes remain, and the 15 or more after a block
 // give at least 8 bytes of output. The loads reach 17 bytes past a block's start.
-EOLWISE_SSSE3 std::uint32_t ConvertToUnixSsse3(const unsigned char* input, std::uint32_t n,
-                                               unsigned char* output) {
+template <typename Count>
+EOLWISE_SSSE3_INLINE std::uint32_t ToUnixBlocks(const unsigned char* input, std::uint32_t n,
+                                                unsigned char* output) {
     const __m128i cr = Splat(CR);
     const __m128i lf = Splat(LF);
-    const __m128i half = Splat(kHalf);
     std::uint32_t i = 0;
     std::uint32_t j = 0;
     while (n - i >= 2 * kBlock) {
@@ -121,13 +145,10 @@ EOLWISE_SSSE3 std::uint32_t ConvertToUnixSsse3(const unsigned char* input, std::
         const unsigned drops = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(Load(input + i + 1), lf))));
         const unsigned low = drops & 0xFF;
-        const unsigned high = drops >> kHalf;
-        const unsigned lowKept = kHalf - kPopCounts[low];
-        const __m128i highIndices = _mm_shuffle_epi8(_mm_add_epi8(Load(kCompactions[high]), half),
-                                                     Load(kShiftsUp[lowKept]));
-        Store(output + j, _mm_shuffle_epi8(v, _mm_or_si128(Load(kCompactions[low]), highIndices)));
+        const __m128i high = Load(kHighKept[drops >> kHalf].data() + Count::OfHalf(low));
+        Store(output + j, _mm_shuffle_epi8(v, _mm_or_si128(Load(kLowKept[low]), high)));
         i += kBlock;
-        j += lowKept + kHalf - kPopCounts[high];
+        j += kBlock - Count::OfBlock(drops);
     }
     // Whether a CR at the block's end was dropped was decided with the byte after it, so the
     // scalar rule picks up cleanly here.
@@ -138,8 +159,9 @@ EOLWISE_SSSE3 std::uint32_t ConvertToUnixSsse3(const unsigned char* input, std::
 // go in before them: two 16-byte stores a block, reaching up to 8 bytes past its output. The next
 // block is loaded before this one's stores: loaded after them, it could seem to depend on them
 // when input and output lie alike within their pages. Blocks run while 32 input bytes remain.
-EOLWISE_SSSE3 std::uint32_t ConvertToWindowsSsse3(const unsigned char* input, std::uint32_t n,
-                                                  unsigned char* output) {
+template <typename Count>
+EOLWISE_SSSE3_INLINE std::uint32_t ToWindowsBlocks(const unsigned char* input, std::uint32_t n,
+                                                   unsigned char* output) {
     if (n < 2 * kBlock) {
         return ConvertToWindowsScalar(input, n, output);
     }
@@ -160,10 +182,9 @@ EOLWISE_SSSE3 std::uint32_t ConvertToWindowsSsse3(const unsigned char* input, st
             _mm_shuffle_epi8(_mm_unpacklo_epi64(v, cr), Load(kExpansions[inserts & 0xFF]));
         const __m128i high =
             _mm_shuffle_epi8(_mm_unpackhi_epi64(v, cr), Load(kExpansions[inserts >> kHalf]));
-        const unsigned lowLength = kHalf + kPopCounts[inserts & 0xFF];
         Store(output + j, low);
-        Store(output + j + lowLength, high);
-        j += lowLength + kHalf + kPopCounts[inserts >> kHalf];
+        Store(output + j + kHalf + Count::OfHalf(inserts & 0xFF), high);
+        j += kBlock + Count::OfBlock(inserts);
         i += kBlock;
         v = next;
     }
@@ -174,6 +195,28 @@ EOLWISE_SSSE3 std::uint32_t ConvertToWindowsSsse3(const unsigned char* input, st
         ++i;
     }
     return j + ConvertToWindowsScalar(input + i, n - i, output + j);
+}
+
+} // namespace
+
+EOLWISE_SSSE3 std::uint32_t ConvertToUnixSsse3(const unsigned char* input, std::uint32_t n,
+                                               unsigned char* output) {
+    return ToUnixBlocks<TableCount>(input, n, output);
+}
+
+EOLWISE_SSSE3 std::uint32_t ConvertToWindowsSsse3(const unsigned char* input, std::uint32_t n,
+                                                  unsigned char* output) {
+    return ToWindowsBlocks<TableCount>(input, n, output);
+}
+
+EOLWISE_SSSE3_POPCNT std::uint32_t
+ConvertToUnixSsse3Popcnt(const unsigned char* input, std::uint32_t n, unsigned char* output) {
+    return ToUnixBlocks<InstructionCount>(input, n, output);
+}
+
+EOLWISE_SSSE3_POPCNT std::uint32_t
+ConvertToWindowsSsse3Popcnt(const unsigned char* input, std::uint32_t n, unsigned char* output) {
+    return ToWindowsBlocks<InstructionCount>(input, n, output);
 }
 
 } // namespace eolwise

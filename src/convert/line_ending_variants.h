@@ -28,6 +28,12 @@ std::uint32_t ConvertToUnixSsse3(const unsigned char* input, std::uint32_t n,
 std::uint32_t ConvertToWindowsSsse3(const unsigned char* input, std::uint32_t n,
                                     unsigned char* output);
 
+// The same with POPCNT; need a processor with both (see ProcessorHasSsse3Popcnt).
+std::uint32_t ConvertToUnixSsse3Popcnt(const unsigned char* input, std::uint32_t n,
+                                       unsigned char* output);
+std::uint32_t ConvertToWindowsSsse3Popcnt(const unsigned char* input, std::uint32_t n,
+                                          unsigned char* output);
+
 struct TransformVariant {
     const char* name;
     Transform toUnix;

@@ -9,6 +9,7 @@ namespace {
 struct Features {
     bool sse2;
     bool ssse3;
+    bool ssse3Popcnt;
 };
 
 // __get_cpuid also copes with processors that have no CPUID instruction at all. Every Windows
@@ -19,10 +20,11 @@ Features AskCpuid() {
     unsigned int ecx = 0;
     unsigned int edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return {false, false};
+        return {false, false, false};
     }
     const bool sse2 = (edx & bit_SSE2) != 0;
-    return {sse2, sse2 && (ecx & bit_SSSE3) != 0};
+    const bool ssse3 = sse2 && (ecx & bit_SSSE3) != 0;
+    return {sse2, ssse3, ssse3 && (ecx & bit_POPCNT) != 0};
 }
 
 const Features& Processor() {
@@ -38,6 +40,10 @@ bool ProcessorHasSse2() {
 
 bool ProcessorHasSsse3() {
     return Processor().ssse3;
+}
+
+bool ProcessorHasSsse3Popcnt() {
+    return Processor().ssse3Popcnt;
 }
 
 } // namespace eolwise
