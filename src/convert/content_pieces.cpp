@@ -13,6 +13,7 @@ namespace {
 using framework::File;
 
 constexpr unsigned char CR = '\r';
+constexpr std::uintptr_t kLine = 64;
 
 using Transform = std::uint32_t (*)(const unsigned char* input, std::uint32_t n,
                                     unsigned char* output);
@@ -27,26 +28,30 @@ Transform TransformFor(LineEndingMode mode) {
 } // namespace
 
 // The memory: the place of a CR held back from the piece before, the piece, then the output
-// area, twice as large as the two together.
+// area, twice as large as the two together. The piece starts on a cache line: on one processor
+// measured, reads into a buffer that starts a few bytes into a page took five times as long.
 bool ContentPieces::Allocate(std::uint32_t pieceSize) {
     memory_.reset();
+    piece_ = nullptr;
     if (framework::FaultInjected(framework::FaultSite::Allocate)) {
         return false;
     }
-    memory_.reset(new (std::nothrow) unsigned char[3 * (static_cast<std::size_t>(pieceSize) + 1)]);
+    const std::size_t size = 3 * (static_cast<std::size_t>(pieceSize) + 1) + kLine - 1;
+    memory_.reset(new (std::nothrow) unsigned char[size]);
     if (!memory_) {
         return false;
     }
-    memory_[0] = CR;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory_.get()) + 1;
+    piece_ = memory_.get() + 1 + ((kLine - start % kLine) % kLine);
+    piece_[-1] = CR;
     pieceSize_ = pieceSize;
     return true;
 }
 
 bool ContentPieces::HoldsNul(File& file) {
-    unsigned char* const piece = memory_.get() + 1;
     for (;;) {
-        const std::uint32_t read = file.Read(piece, pieceSize_);
-        if (IsBinaryContent(piece, read)) {
+        const std::uint32_t read = file.Read(piece_, pieceSize_);
+        if (IsBinaryContent(piece_, read)) {
             return true;
         }
         if (read < pieceSize_) {
@@ -64,7 +69,7 @@ void ContentPieces::Convert(File& from, LineEndingMode mode, File& to) {
 
 void ContentPieces::Convert(File& from, LineEndingMode mode, const Sink& sink) {
     const Transform transform = TransformFor(mode);
-    unsigned char* const room = memory_.get() + 1;
+    unsigned char* const room = piece_;
     unsigned char* const output = room + pieceSize_;
     std::uint32_t held = 0;
     for (;;) {

@@ -35,6 +35,7 @@ public:
 
 private:
     std::unique_ptr<unsigned char[]> memory_;
+    unsigned char* piece_ = nullptr;
     std::uint32_t pieceSize_ = 0;
 };
 

@@ -18,14 +18,18 @@ UniqueFileHandle OpenFile(const std::string& path, DWORD access, DWORD dispositi
 } // namespace
 
 bool BareFileSteps(const std::string& document, const std::string& copy, std::uint32_t pieceSize) {
-    const std::unique_ptr<unsigned char[]> piece(new unsigned char[pieceSize]);
+    // On a cache line, like the rewrite's piece.
+    constexpr std::uintptr_t kLine = 64;
+    const std::unique_ptr<unsigned char[]> memory(new unsigned char[pieceSize + kLine - 1]);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory.get());
+    unsigned char* const piece = memory.get() + (kLine - start % kLine) % kLine;
     if (!CopyFileA(document.c_str(), copy.c_str(), FALSE)) {
         return false;
     }
     UniqueFileHandle from = OpenFile(copy, GENERIC_READ, OPEN_EXISTING);
     std::uint64_t length = 0;
     DWORD read = 0;
-    while (from && ReadFile(from.get(), piece.get(), pieceSize, &read, nullptr) && read != 0) {
+    while (from && ReadFile(from.get(), piece, pieceSize, &read, nullptr) && read != 0) {
         length += read;
     }
     DeleteFileA(document.c_str());
@@ -34,7 +38,7 @@ bool BareFileSteps(const std::string& document, const std::string& copy, std::ui
     for (std::uint64_t left = length; written && left != 0;) {
         const DWORD count = left < pieceSize ? static_cast<DWORD>(left) : pieceSize;
         DWORD wrote = 0;
-        written = WriteFile(to.get(), piece.get(), count, &wrote, nullptr) && wrote == count;
+        written = WriteFile(to.get(), piece, count, &wrote, nullptr) && wrote == count;
         left -= count;
     }
     to.reset();
