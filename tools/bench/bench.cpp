@@ -1,9 +1,9 @@
 // Throughput of the line-ending transforms and the NUL search beside memcpy, on 64 MiB buffers
-// made once from a fixed seed, and the cost of one RewriteFile of a 64 MiB file beside the same
-// file steps done bare and one CopyFileA. Writes the typical texts, our conversions of them and
-// every figure into a folder, where scripts/bench times dos2unix and unix2dos on the same files.
-// With --working-set or --large, a process of its own measures the memory of a 256 MiB save, or
-// saves of 1.5 GiB and 2.5 GiB, and adds its figures.
+// made once from a fixed seed (and on one 1 MiB piece of them, in cache), and the cost of one
+// RewriteFile of a 64 MiB file beside the same file steps done bare and one CopyFileA. Writes the
+// typical texts, our conversions of them and every figure into a folder, where scripts/bench times
+// dos2unix and unix2dos on the same files. With --working-set or --large, a process of its own
+// measures the memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and adds its figures.
 //
 //     bench FOLDER [REPETITIONS]
 //     bench --working-set FOLDER
@@ -87,7 +87,7 @@ public:
                 std::printf("\n");
                 continue;
             }
-            std::printf("%-10s %-20s %-7s %9.1f MB/s  %4.2f of memcpy", line.what, line.input,
+            std::printf("%-10s %-20s %-12s %9.1f MB/s  %4.2f of memcpy", line.what, line.input,
                         line.variant, line.rate, line.rate / memcpyRate);
             if (line.scalarRate != 0) {
                 std::printf("  %5.2fx scalar", line.rate / line.scalarRate);
@@ -111,6 +111,9 @@ struct Input {
     const char* key;
     const char* label;
     const Buffer* bytes;
+    // Its first piece converted over and over, in cache, as the rewrite converts each piece just
+    // after reading it; else the whole buffer once.
+    bool piece = false;
 };
 
 struct Direction {
@@ -128,10 +131,13 @@ void MeasureTransforms(const std::vector<Direction>& directions, Buffer& output,
             double scalarRate = 0;
             for (const eolwise::TransformVariant& variant : variants) {
                 const eolwise::Transform transform = variant.*direction.transform;
-                const double rate =
-                    MegabytesPerSecond(kSize, MedianSeconds(repetitions, [&] {
-                                           transform(input.bytes->data(), kSize, output.data());
-                                       }));
+                const std::uint32_t length = input.piece ? eolwise::kPieceSize : kSize;
+                const double rate = MegabytesPerSecond(
+                    kSize, MedianSeconds(repetitions, [&] {
+                        for (std::size_t done = 0; done < kSize; done += length) {
+                            transform(input.bytes->data(), length, output.data());
+                        }
+                    }));
                 figures.Add(std::string(variant.name) + "." + direction.key + "." + input.key,
                             rate);
                 // The last variant is the one that ConvertToUnix and ConvertToWindows run.
@@ -288,7 +294,8 @@ int main(int argc, char** argv) {
           {"already", "typical LF text", &lfText},
           {"all_cr", "all CR", &allCr},
           {"all_lf", "all LF", &allLf},
-          {"alternating", "CR LF CR LF ...", &alternating}}},
+          {"alternating", "CR LF CR LF ...", &alternating},
+          {"piece", "1 MiB of CR LF text", &crlfText, true}}},
         {"windows",
          "ToWindows",
          &eolwise::TransformVariant::toWindows,
@@ -297,11 +304,13 @@ int main(int argc, char** argv) {
           {"all_cr", "all CR", &allCr},
           {"all_lf", "all LF", &allLf},
           {"alternating", "CR LF CR LF ...", &alternating},
-          {"lf_a", "LF a LF a ...", &bareLfs}}},
+          {"lf_a", "LF a LF a ...", &bareLfs},
+          {"piece", "1 MiB of LF text", &lfText, true}}},
     };
 
-    std::printf("64 MiB buffers, seed %u, median of %d runs; MB = 10^6 bytes of input\n\n", kSeed,
-                repetitions);
+    std::printf("64 MiB buffers, seed %u, median of %d runs; MB = 10^6 bytes of input; the \"1 MiB "
+                "of\" rows convert one piece 64 times, in cache, as the rewrite does\n\n",
+                kSeed, repetitions);
     // Called through a volatile pointer so that the copy into an unread buffer stays.
     void* (*volatile copy)(void*, const void*, std::size_t) = std::memcpy;
     const auto measureMemcpy = [&] {
