@@ -59,10 +59,12 @@ DocumentHold::Result DocumentHold::Take(const char* path, DWORD& error) {
         return Result::InUse;
     }
     const DWORD start = GetTickCount();
+    // With the right to write it as well: a file that can't be written (on a read-only volume,
+    // which may take a delete and keep the file) is not deleted, only refused where it is.
     for (;;) {
         handle_ = framework::UniqueFileHandle(
-            CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0, nullptr,
-                        OPEN_EXISTING, 0, nullptr));
+            CreateFileA(path, DELETE | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0,
+                        nullptr, OPEN_EXISTING, 0, nullptr));
         if (handle_) {
             return Result::Held;
         }
@@ -88,25 +90,36 @@ bool DocumentHold::Stamp(FileStamp& stamp) const {
     return true;
 }
 
-bool DocumentHold::Delete() {
+DocumentHold::Deletion DocumentHold::Delete() {
     if (FaultInjected(FaultSite::Delete)) {
         handle_.reset();
-        return false;
+        return Deletion::Refused;
     }
     const SetInformationFile setInformation = FindSetInformationFile();
     if (!handle_ || setInformation == nullptr) {
         // Not held (no right to delete it), or not a system this module runs on: never a delete
         // that another handle could keep pending, so the file stays.
         handle_.reset();
-        return false;
+        return Deletion::Refused;
     }
     IoStatus status = {};
     DispositionInformation disposition = {TRUE};
     const LONG marked = setInformation(handle_.get(), &status, &disposition, sizeof(disposition),
                                        kFileDispositionInformation);
     handle_.reset();
-    // Some volumes accept the mark and keep the file (Wine on a read-only mount): look.
-    return marked >= 0 && Gone(path_);
+    if (marked < 0) {
+        return Deletion::Refused;
+    }
+    // A handle that shares nothing is let go soon, as a rule: a while, then the file counts as
+    // staying.
+    const DWORD start = GetTickCount();
+    while (!Gone(path_)) {
+        if (GetTickCount() - start >= kBusyWait) {
+            return Deletion::Stayed;
+        }
+        Sleep(kBusyRetry);
+    }
+    return Deletion::Gone;
 }
 
 } // namespace eolwise

@@ -39,9 +39,17 @@ public:
     // The held file's stamp; false when it can't be read.
     bool Stamp(FileStamp& stamp) const;
 
-    // Deletes the held file through its handle and lets it go. True when the file is gone; false
-    // when the system refused (a read-only file, a read-only volume), which leaves it in place.
-    bool Delete();
+    enum class Deletion {
+        Gone,
+        Refused, // the system refused (a read-only file or volume): the file is in place, as it was
+        // Taken, yet the file is still at its name: a handle that shares nothing (one that reads
+        // only attributes, as file browsers and indexers keep) holds the delete pending, and the
+        // file goes when that handle closes.
+        Stayed,
+    };
+
+    // Deletes the held file through its handle and lets it go.
+    Deletion Delete();
 
 private:
     framework::UniqueFileHandle handle_;

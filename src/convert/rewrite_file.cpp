@@ -136,6 +136,13 @@ void TellIfLost(Outcome outcome, const char* documentPath, const std::string& te
     }
 }
 
+void TellStillOpen(const char* documentPath, const std::string& temporaryPath) {
+    Tell({"The file ", documentPath,
+          " was not converted: another program still has it open, and it may be gone once that "
+          "program closes it. Its saved content is in ",
+          temporaryPath.c_str(), "."});
+}
+
 void TellMadeAgain(const char* documentPath, const std::string& temporaryPath) {
     Tell({"The file ", documentPath,
           " was made again by another program while it was being converted, and was left as "
@@ -165,7 +172,13 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
         if (!ReadyToDelete(hold, documentPath, temporaryPath, mode, guard)) {
             return Outcome::LeftAsSaved;
         }
-        touched = hold.Delete();
+        const DocumentHold::Deletion deletion = hold.Delete();
+        if (deletion == DocumentHold::Deletion::Stayed) {
+            // Nothing written at its name could outlast it: the copy is all that is sure to stay.
+            TellStillOpen(documentPath, temporaryPath);
+            return Outcome::Lost;
+        }
+        touched = deletion == DocumentHold::Deletion::Gone;
         // Once it is deleted, a file at its name is another program's.
         File document;
         document.Open(documentPath,

@@ -300,3 +300,29 @@ TEST_F(RewriteSafeguardsTest, ASaveReportedDuringAnotherOnTheSameThreadWaitsNoLo
 }
 
 } // namespace
+
+// Another program holds the document only to read its attributes, as file browsers and indexers
+// do: such a handle shares nothing and so blocks no hold, and the delete stays pending behind it.
+// Once that program lets the document go, the saved content is still in it or in a copy the user
+// is told of.
+TEST_F(RewriteSafeguardsTest, ADeleteLeftPendingByAnotherProgramLosesNothing) {
+    const std::string path = Document("watched.txt", "a\nb\n");
+    const HANDLE other =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+    CloseHandle(other);
+    const std::string now = ReadWholeFile(path);
+    if (now == "a\r\nb\r\n" || now == "a\nb\n") {
+        return;
+    }
+    const std::string keeper = NamedKeeper(messages_.boxes());
+    ASSERT_EQ(messages_.boxes().size(), 1u) << "now '" << now << "'; " << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text,
+              "The file " + path +
+                  " was not converted: another program still has it open, and it may be gone "
+                  "once that program closes it. Its saved content is in " +
+                  keeper + ".");
+    EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
+    DeleteFileA(keeper.c_str());
+}
