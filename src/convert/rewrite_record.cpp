@@ -15,6 +15,41 @@ constexpr char kMode[] = "mode=";
 constexpr char kSize[] = "size=";
 constexpr char kAttributes[] = "attributes=";
 constexpr char kSecurity[] = "dacl=";
+constexpr char kCodePage[] = "codepage=";
+
+// The code page in which the file functions of this process read a narrow name right now: the
+// paths of a note are in the one of the process that wrote it, which may not be this one's.
+UINT FileCodePage() {
+    return AreFileApisANSI() ? GetACP() : GetOEMCP();
+}
+
+// The path written in code page from as the file functions read it here; false when a character
+// of it has no exact counterpart here.
+bool AsReadHere(UINT from, std::string& path) {
+    const UINT to = FileCodePage();
+    if (from == to || path.empty()) {
+        return true;
+    }
+    const int source = static_cast<int>(path.size());
+    const int length =
+        MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, path.data(), source, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, path.data(), source, &wide[0], length);
+    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL inexact = FALSE;
+    BOOL* const inexactOut = to == CP_UTF8 ? nullptr : &inexact;
+    const int size =
+        WideCharToMultiByte(to, flags, wide.data(), length, nullptr, 0, nullptr, inexactOut);
+    if (size <= 0) {
+        return false;
+    }
+    path.assign(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(to, flags, wide.data(), length, &path[0], size, nullptr, inexactOut);
+    return !inexact;
+}
 
 template <std::size_t N>
 bool Take(const std::string& text, const char (&name)[N], std::string& value) {
@@ -36,14 +71,17 @@ NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
     if (read != ERROR_SUCCESS) {
         return NoteState::Unreadable;
     }
-    std::string document, copy, mode, size, attributes, security;
+    std::string document, copy, mode, size, attributes, security, codePage;
     for (const std::string& text : strings) {
         Take(text, kDocument, document) || Take(text, kCopy, copy) || Take(text, kMode, mode) ||
             Take(text, kSize, size) || Take(text, kAttributes, attributes) ||
-            Take(text, kSecurity, security);
+            Take(text, kSecurity, security) || Take(text, kCodePage, codePage);
     }
+    const UINT written =
+        codePage.empty() ? FileCodePage() : std::strtoul(codePage.c_str(), nullptr, 10);
     if (document.empty() || copy.empty() || mode.empty() || size.empty() ||
-        !note.document.SetSecurityText(security)) {
+        !note.document.SetSecurityText(security) || !AsReadHere(written, document) ||
+        !AsReadHere(written, copy)) {
         return NoteState::Unreadable;
     }
     note.document.SetPath(document);
@@ -79,6 +117,8 @@ LONG RewriteRecord::Write(const RewriteNote& note) {
     if (!security.empty()) {
         strings.push_back(kSecurity + security);
     }
+    std::snprintf(number, sizeof number, "%u", FileCodePage());
+    strings.push_back(kCodePage + std::string(number));
     const LONG written = framework::WriteStrings(place_, strings);
     written_ = written == ERROR_SUCCESS;
     return written;

@@ -227,3 +227,46 @@ TEST_F(RewriteRecoveryTest, TheNextRewriteRecoversANoteFirst) {
 }
 
 } // namespace
+
+// A host that read names in the OEM code page left the note, and the next one reads them in the
+// ANSI one: the note's paths still name the document and its copy, not their misread neighbours.
+TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
+    const std::wstring folder(documents_.path().begin(), documents_.path().end());
+    const std::wstring wide = folder + L"\\caf\u00E9.txt";
+    const auto narrowed = [&](UINT codePage) {
+        char narrow[MAX_PATH] = {};
+        WideCharToMultiByte(codePage, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+        return std::string(narrow);
+    };
+    ASSERT_NE(narrowed(CP_OEMCP), narrowed(CP_ACP)) << "one code page for both";
+    ASSERT_TRUE(WriteWholeFile(wide, kSaved));
+    std::vector<std::string> note;
+    std::string copy;
+    FaultPlan plan;
+    plan.onEach = [&](FaultSite site, int) {
+        if (site == FaultSite::Write && note.empty()) {
+            framework::ReadStrings(record_, note);
+            for (const std::string& text : note) {
+                copy = text.rfind("copy=", 0) == 0 ? text.substr(5) : copy;
+            }
+        }
+    };
+    SetFileApisToOEM();
+    {
+        FaultScope faults(plan);
+        RewriteFile(narrowed(CP_OEMCP).c_str(), LineEndingMode::Windows, record_);
+    }
+    SetFileApisToANSI();
+    ASSERT_FALSE(copy.empty()) << MessageTexts();
+    // As the host's death would have left them: the note, the copy, part of the conversion.
+    ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
+    ASSERT_TRUE(WriteWholeFile(copy, kSaved));
+    ASSERT_TRUE(WriteWholeFile(wide, "a\r\nb"));
+    RecoverInterruptedRewrite(record_);
+    EXPECT_EQ(ReadWholeFile(wide), kSaved);
+    EXPECT_EQ(FilesIn(documents_.path()), std::vector<std::string>{narrowed(CP_ACP)});
+    EXPECT_FALSE(FileExists(copy));
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_NE(messages_.boxes()[0].text.find(narrowed(CP_ACP)), std::string::npos)
+        << MessageTexts();
+}
