@@ -239,7 +239,8 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
     figures.Add("rewrite_ms", rewrite * 1e3);
     figures.Add("floor_ms", floor * 1e3);
     figures.Add("copy_ms", copied * 1e3);
-    std::printf("RewriteFile, Unix, of the 64 MiB CR LF text  %8.1f ms\n", rewrite * 1e3);
+    std::printf("RewriteFile, Unix, of the 64 MiB CR LF text  %8.1f ms  (medians of %d rounds)\n",
+                rewrite * 1e3, repetitions);
     std::printf("the same file steps done bare                %8.1f ms  (copy, read back in "
                 "1 MiB pieces, delete, create, write, delete the copy)\n",
                 floor * 1e3);
@@ -342,5 +343,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the sample files into %s\n", folder.c_str());
         return 1;
     }
-    return MeasureSave(folder, crlfText, unixCount, repetitions, figures) ? 0 : 1;
+    // The save's ratio to its floor moves more between runs than the rates do (each run has two
+    // deletes of 64 MiB, whose cost the system's state decides), so it gets three times the rounds.
+    return MeasureSave(folder, crlfText, unixCount, 3 * repetitions, figures) ? 0 : 1;
 }
