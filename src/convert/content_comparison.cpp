@@ -7,7 +7,6 @@
 #include "framework/owners.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -31,6 +30,10 @@ bool ReadUpTo(HANDLE file, unsigned char* buffer, DWORD count, DWORD& got) {
     return true;
 }
 
+bool AllZeros(const unsigned char* bytes, DWORD count) {
+    return std::all_of(bytes, bytes + count, [](unsigned char byte) { return byte == 0; });
+}
+
 } // namespace
 
 Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conversion) {
@@ -41,8 +44,12 @@ Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conve
         SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
         return Likeness::Different;
     }
-    // The file holds the beginning of the copy's bytes while each piece matches in full.
+    // The file holds the beginning of the copy's bytes while each piece matches in full, and
+    // past the first byte that does not, zeros only: a write cut short leaves them where its
+    // bytes had not reached the disk (Windows' copy sizes its file first; so does a cut power).
+    // Saved text holds no zero of its own.
     bool same = true;
+    bool zeros = false;
     bool shorter = false;
     try {
         framework::File copy;
@@ -52,10 +59,15 @@ Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conve
             if (!same || shorter) {
                 return;
             }
-            if (!ReadUpTo(file, held.get(), count, got) ||
-                std::memcmp(held.get(), bytes, std::min<DWORD>(got, count)) != 0) {
+            if (!ReadUpTo(file, held.get(), count, got)) {
                 same = false;
+                return;
             }
+            const unsigned char* const read = held.get();
+            const DWORD matched =
+                zeros ? 0 : static_cast<DWORD>(std::mismatch(read, read + got, bytes).first - read);
+            zeros = zeros || matched < got;
+            same = AllZeros(read + matched, got - matched);
             shorter = got < count;
         });
     } catch (const framework::FileException&) {
@@ -69,7 +81,10 @@ Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conve
     }
     unsigned char beyond = 0;
     DWORD got = 0;
-    return ReadUpTo(file, &beyond, 1, got) && got == 0 ? Likeness::Same : Likeness::Different;
+    if (!ReadUpTo(file, &beyond, 1, got) || got != 0) {
+        return Likeness::Different;
+    }
+    return zeros ? Likeness::Beginning : Likeness::Same;
 }
 
 bool HoldsTheCopy(const char* path, const char* copyPath) {

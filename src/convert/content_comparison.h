@@ -12,7 +12,9 @@ namespace eolwise {
 
 enum class Likeness {
     Same,
-    Beginning, // shorter, and the same bytes as far as it goes
+    // The same bytes as far as it goes, and then, up to its end and at most the content's
+    // length, nothing or zeros
+    Beginning,
     Different,
 };
 

@@ -46,9 +46,10 @@ protected:
 
 // The copy holds the saved content; the document is as the death, or someone after it, left it.
 TEST_F(RewriteRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
+    using namespace std::string_literals;
     const struct {
         const char* state;
-        const char* document; // kMissing: there is none
+        std::string document; // kMissing: there is none
         bool restored;        // the saved content is put back, and the user told so
         bool kept;            // the copy stays, and a message says where
     } rows[] = {
@@ -56,24 +57,30 @@ TEST_F(RewriteRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
         {"empty", "", true, false},
         {"part of the conversion written", "a\r\nb", true, false},
         {"part of the copy back written", "a\nb", true, false},
+        // Windows' copy gives the file its whole size first; a cut power leaves what had not
+        // reached the disk as zeros.
+        {"part of the copy back written, the rest of its size zeros", "a\n\0\0"s, true, false},
+        {"part of the conversion on the disk, then zeros", "a\r\n\0\0"s, true, false},
         {"the whole conversion written", "a\r\nb\r\n", false, false},
         {"not yet deleted", "a\nb\n", false, false},
         {"written since", "mine\n", false, true},
         {"the conversion and more", "a\r\nb\r\nmore\r\n", false, true},
+        {"part of the copy, a zero, then more", "a\n\0b"s, false, true},
+        {"the whole copy, then zeros", "a\nb\n\0"s, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.state);
         messages_.clear();
         const std::string path = documents_ / "notes.txt";
         DeleteFileA(path.c_str());
-        if (row.document != std::string(kMissing)) {
+        if (row.document != kMissing) {
             ASSERT_TRUE(WriteWholeFile(path, row.document));
         }
         const std::string copy = Copy(kSaved);
         LeaveNote(path, copy, kSaved.size());
         RecoverInterruptedRewrite(record_);
         EXPECT_FALSE(NoteLeft());
-        const std::string expected = row.restored ? kSaved : std::string(row.document);
+        const std::string expected = row.restored ? kSaved : row.document;
         EXPECT_EQ(ReadWholeFile(path), expected);
         EXPECT_EQ(FileExists(copy), row.kept);
         if (row.restored) {
