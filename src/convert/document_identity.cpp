@@ -18,19 +18,37 @@ using UniqueLocal = framework::UniqueValue<void*, nullptr, LocalFreer>;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The path with its last part as the folder spells it, or the path as given when the file
-// can't be found.
-std::string SpelledOnDisk(const char* path) {
-    WIN32_FIND_DATAA found;
-    const HANDLE find = FindFirstFileA(path, &found);
+// The path with its last part as the folder spells it, or the path as given when the file can't
+// be found. False when that spelling has a character that the code page in which the file
+// functions read names can't hold exactly: near letters or "?" would name no file, or another.
+bool SpelledOnDisk(const char* path, std::string& spelled) {
+    spelled = path;
+    const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    const int length = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
+    if (length <= 0) {
+        return true;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, path, -1, &wide[0], length);
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(wide.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
-        return path;
+        return true;
     }
     FindClose(find);
-    std::string spelled = path;
+    const bool utf8 = (codePage == CP_ACP ? GetACP() : GetOEMCP()) == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL inexact = FALSE;
+    char name[MAX_PATH * 4];
+    if (WideCharToMultiByte(codePage, flags, found.cFileName, -1, name, sizeof name, nullptr,
+                            utf8 ? nullptr : &inexact) <= 0 ||
+        inexact) {
+        return false;
+    }
     const std::size_t slash = spelled.find_last_of("\\/:");
     spelled.resize(slash == std::string::npos ? 0 : slash + 1);
-    return spelled + found.cFileName;
+    spelled += name;
+    return true;
 }
 
 // A file that went, or one on a volume that keeps no DACL (some network shares say so; FAT gives
@@ -47,7 +65,10 @@ bool DocumentIdentity::Read(const char* path, DWORD& error) {
     error = ERROR_SUCCESS;
     security_.clear();
     attributes_ = FILE_ATTRIBUTE_NORMAL;
-    path_ = SpelledOnDisk(path);
+    if (!SpelledOnDisk(path, path_)) {
+        error = ERROR_NO_UNICODE_TRANSLATION;
+        return false;
+    }
     const DWORD attributes = GetFileAttributesA(path_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return true;

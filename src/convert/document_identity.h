@@ -14,7 +14,9 @@ namespace eolwise {
 class DocumentIdentity {
 public:
     // Reads the identity of the file at path. A file that is not there has none to keep, and
-    // reads as the path given. False when its DACL can't be read; error says why.
+    // reads as the path given. False when its DACL can't be read, or its name as its folder holds
+    // it can't be spelled in the file functions' code page (ERROR_NO_UNICODE_TRANSLATION); error
+    // says why.
     bool Read(const char* path, DWORD& error);
 
     // The path with the file's name spelled as its folder holds it (letter case, long name).

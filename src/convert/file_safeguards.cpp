@@ -43,6 +43,12 @@ bool LockForRewrite(RewriteLock& lock, const char* documentPath,
 bool ReadIdentity(Safeguards& guard, const char* documentPath) {
     DWORD error = ERROR_SUCCESS;
     if (!guard.identity.Read(documentPath, error)) {
+        if (error == ERROR_NO_UNICODE_TRANSLATION) {
+            Tell({"The file ", documentPath,
+                  " was not converted: its name on disk has characters that the system's code "
+                  "page cannot hold. It was left as saved."});
+            return false;
+        }
         Tell({"The file ", documentPath,
               " was not converted: its permissions could not be read (error ",
               ErrorText(error).text, "). It was left as saved."});

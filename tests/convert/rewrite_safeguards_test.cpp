@@ -326,3 +326,37 @@ TEST_F(RewriteSafeguardsTest, ADeleteLeftPendingByAnotherProgramLosesNothing) {
     EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
     DeleteFileA(keeper.c_str());
 }
+
+// A document whose name the code page can't hold exactly is reached by its short name: its name
+// as the folder holds it could only be spelled with "?" or a near letter, which names no file, or
+// another one (here "Anotes.txt" for "\u0100notes.txt"). It is left as saved, with a message,
+// and no other file is touched.
+TEST_F(RewriteSafeguardsTest, ADocumentWhoseNameTheCodePageLacksIsLeftAsSaved) {
+    const std::wstring folder(documents_.path().begin(), documents_.path().end());
+    const std::string neighbour = UserFile(documents_ / "Anotes.txt", "c\r\nd\r\n");
+    for (const wchar_t* name : {L"\u041F\u0451\u0442\u0440 notes.txt", L"\u0100notes.txt"}) {
+        messages_.clear();
+        const std::wstring wide = folder + L"\\" + name;
+        // The folder's own clean-up can't name it.
+        const struct Removed {
+            const std::wstring& path;
+            ~Removed() { DeleteFileW(path.c_str()); }
+        } removed{wide};
+        ASSERT_TRUE(WriteWholeFile(wide, "a\r\nb\r\n"));
+        wchar_t shortPath[MAX_PATH] = {};
+        ASSERT_NE(GetShortPathNameW(wide.c_str(), shortPath, MAX_PATH), 0u);
+        char narrow[MAX_PATH] = {};
+        BOOL inexact = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, narrow, sizeof narrow,
+                            nullptr, &inexact);
+        ASSERT_FALSE(inexact) << "no short name the code page holds";
+        RewriteFile(narrow, LineEndingMode::Unix, record_);
+        EXPECT_EQ(ReadWholeFile(wide), "a\r\nb\r\n");
+        EXPECT_EQ(ReadWholeFile(neighbour), "c\r\nd\r\n");
+        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+        EXPECT_EQ(messages_.boxes()[0].text,
+                  "The file " + std::string(narrow) +
+                      " was not converted: its name on disk has characters that the system's "
+                      "code page cannot hold. It was left as saved.");
+    }
+}
