@@ -99,12 +99,18 @@ bool ReadyToDelete(DocumentHold& hold, const char* documentPath, const std::stri
               "is now, without conversion."});
         return false;
     }
+    return NoteTheRewrite(guard, documentPath, copyPath, mode, false);
+}
+
+bool NoteTheRewrite(Safeguards& guard, const char* documentPath, const std::string& copyPath,
+                    LineEndingMode mode, bool copying) {
     RewriteNote note;
     note.document = guard.identity;
     note.copy = copyPath;
     note.mode = mode;
     note.savedSize = guard.copied.size;
-    error = static_cast<DWORD>(guard.record.Write(note));
+    note.copying = copying;
+    const DWORD error = static_cast<DWORD>(guard.record.Write(note));
     if (error != ERROR_SUCCESS) {
         Tell({"The file ", documentPath,
               " was not converted: the note that lets an interrupted conversion be undone could "

@@ -35,6 +35,11 @@ bool ReadIdentity(Safeguards& guard, const char* documentPath);
 // identity; false with the system's error (ERROR_FILE_EXISTS for a file already there).
 bool CreateWithIdentity(const std::string& path, const DocumentIdentity& identity, DWORD& error);
 
+// Writes the rewrite's note: copying while the copy at copyPath is made, then (from
+// ReadyToDelete) for the delete. False, told to the user, when it can't be written.
+bool NoteTheRewrite(Safeguards& guard, const char* documentPath, const std::string& copyPath,
+                    LineEndingMode mode, bool copying);
+
 // Just before the delete: holds the document, so that no other program has it open; makes sure
 // it is still as it was copied, and writes the rewrite's note. False when the rewrite must stop
 // there, leaving the document as it is.

@@ -77,14 +77,28 @@ bool DeletePath(const std::string& path) {
 // the user and is never replaced; a name the system made for us is an empty file to replace.
 // Beside the document, the copy is made over an empty file with the document's identity, so
 // that its folder's rights never open the saved content to more readers than the document.
-bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary,
-                     const DocumentIdentity& identity) {
+// Once the name is ours, the note tells of the copy being made, so that it does not outlive a
+// host that dies before the copy is whole.
+bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary, LineEndingMode mode,
+                     Safeguards& guard) {
     const bool takenBefore =
         temporary.beside && GetFileAttributesA(temporary.path.c_str()) != INVALID_FILE_ATTRIBUTES;
     DWORD error = ERROR_SUCCESS;
-    if ((!temporary.beside || CreateWithIdentity(temporary.path, identity, error)) &&
-        CopyWholeFile(documentPath, temporary.path.c_str(), FALSE, FaultSite::Copy)) {
-        return true;
+    if (!temporary.beside || CreateWithIdentity(temporary.path, guard.identity, error)) {
+        bool noted = false;
+        try {
+            noted = NoteTheRewrite(guard, documentPath, temporary.path, mode, true);
+        } catch (const std::bad_alloc&) {
+            DeletePath(temporary.path);
+            throw;
+        }
+        if (!noted) {
+            DeletePath(temporary.path);
+            return false;
+        }
+        if (CopyWholeFile(documentPath, temporary.path.c_str(), FALSE, FaultSite::Copy)) {
+            return true;
+        }
     }
     error = error != ERROR_SUCCESS ? error : GetLastError();
     char code[16];
@@ -238,7 +252,7 @@ void RewriteFile(const char* documentPath, LineEndingMode mode,
                   "long for a temporary copy beside it."});
             return;
         }
-        if (!CopyToTemporary(document, temporary, guard.identity)) {
+        if (!CopyToTemporary(document, temporary, mode, guard)) {
             return;
         }
         ClearReadOnly(temporary.path);

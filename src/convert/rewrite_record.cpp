@@ -16,6 +16,7 @@ constexpr char kSize[] = "size=";
 constexpr char kAttributes[] = "attributes=";
 constexpr char kSecurity[] = "dacl=";
 constexpr char kCodePage[] = "codepage=";
+constexpr char kCopying[] = "copying=";
 
 // The code page in which the file functions of this process read a narrow name right now: the
 // paths of a note are in the one of the process that wrote it, which may not be this one's.
@@ -71,11 +72,12 @@ NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
     if (read != ERROR_SUCCESS) {
         return NoteState::Unreadable;
     }
-    std::string document, copy, mode, size, attributes, security, codePage;
+    std::string document, copy, mode, size, attributes, security, codePage, copying;
     for (const std::string& text : strings) {
         Take(text, kDocument, document) || Take(text, kCopy, copy) || Take(text, kMode, mode) ||
             Take(text, kSize, size) || Take(text, kAttributes, attributes) ||
-            Take(text, kSecurity, security) || Take(text, kCodePage, codePage);
+            Take(text, kSecurity, security) || Take(text, kCodePage, codePage) ||
+            Take(text, kCopying, copying);
     }
     const UINT written =
         codePage.empty() ? FileCodePage() : std::strtoul(codePage.c_str(), nullptr, 10);
@@ -89,6 +91,7 @@ NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
     note.copy = copy;
     note.mode = static_cast<LineEndingMode>(std::strtol(mode.c_str(), nullptr, 10));
     note.savedSize = std::strtoull(size.c_str(), nullptr, 10);
+    note.copying = !copying.empty();
     return NoteState::Read;
 }
 
@@ -119,6 +122,9 @@ LONG RewriteRecord::Write(const RewriteNote& note) {
     }
     std::snprintf(number, sizeof number, "%u", FileCodePage());
     strings.push_back(kCodePage + std::string(number));
+    if (note.copying) {
+        strings.push_back(kCopying + std::string("1"));
+    }
     const LONG written = framework::WriteStrings(place_, strings);
     written_ = written == ERROR_SUCCESS;
     return written;

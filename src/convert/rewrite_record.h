@@ -19,6 +19,8 @@ struct RewriteNote {
     std::string copy;
     LineEndingMode mode = LineEndingMode::Default;
     std::uint64_t savedSize = 0;
+    // The copy was still being made: the document was not touched yet.
+    bool copying = false;
 };
 
 enum class NoteState { Absent, Unreadable, Read };

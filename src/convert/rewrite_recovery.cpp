@@ -73,6 +73,11 @@ void RestoreMissing(const RewriteNote& note) {
 }
 
 void Recover(const RewriteNote& note) {
+    if (note.copying) {
+        // Stopped before the document was touched: the copy, whole or not, is all there is to undo.
+        DeleteFileA(note.copy.c_str());
+        return;
+    }
     FileStamp copy;
     if (!StampOf(note.copy.c_str(), copy) || copy.size != note.savedSize) {
         // The rewrite ended and deleted its copy, but not its note; or the copy is not whole.

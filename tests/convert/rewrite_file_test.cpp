@@ -261,9 +261,10 @@ TEST_F(RewriteFileTest, TheWholeCopyIsReadBeforeTheDocumentIsTouched) {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_, 2);
     }
-    EXPECT_EQ(Spell(plan.sites),
-              "lock, read security, copy, allocate, open, read, read, hold, record, delete, open, "
-              "apply security, seek, read, write, read, write, close, close, delete");
+    EXPECT_EQ(
+        Spell(plan.sites),
+        "lock, read security, record, copy, allocate, open, read, read, hold, record, delete, "
+        "open, apply security, seek, read, write, read, write, close, close, delete");
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 

@@ -277,3 +277,38 @@ TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
     EXPECT_NE(messages_.boxes()[0].text.find(narrowed(CP_ACP)), std::string::npos)
         << MessageTexts();
 }
+
+// The host dies while the copy is made: the document was not touched, and the copy, part made
+// or given its whole size by Windows' copy before its bytes, goes without a word.
+TEST_F(RewriteRecoveryTest, ACopyPartMadeWhenTheHostDiedGoes) {
+    using namespace std::string_literals;
+    for (const std::string& partial : {"a\n"s, "a\n\0\0"s}) {
+        messages_.clear();
+        const std::string path = Document("notes.txt", kSaved);
+        std::vector<std::string> note;
+        FaultPlan plan;
+        plan.onEach = [&](FaultSite site, int) {
+            if (site == FaultSite::Copy) {
+                framework::ReadStrings(record_, note);
+            }
+        };
+        {
+            FaultScope faults(plan);
+            RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        }
+        ASSERT_FALSE(note.empty()) << "no note while the copy is made";
+        std::string copy;
+        for (const std::string& text : note) {
+            copy = text.rfind("copy=", 0) == 0 ? text.substr(5) : copy;
+        }
+        ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
+        ASSERT_TRUE(WriteWholeFile(copy, partial));
+        Document("notes.txt", kSaved);
+        RecoverInterruptedRewrite(record_);
+        EXPECT_FALSE(FileExists(copy));
+        EXPECT_FALSE(NoteLeft());
+        EXPECT_EQ(ReadWholeFile(path), kSaved);
+        EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    }
+}
