@@ -1,6 +1,7 @@
 #include "convert/document_identity.h"
 
 #include "framework/fault_injection.h"
+#include "framework/file_code_page.h"
 #include "framework/owners.h"
 
 #include <sddl.h>
@@ -23,26 +24,18 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 // functions read names can't hold exactly: near letters or "?" would name no file, or another.
 bool SpelledOnDisk(const char* path, std::string& spelled) {
     spelled = path;
-    const UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    const int length = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
-    if (length <= 0) {
-        return true;
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, path, -1, &wide[0], length);
+    const UINT codePage = framework::FileCodePage();
+    std::wstring wide;
     WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW(wide.c_str(), &found);
+    const HANDLE find = framework::WidenExactly(spelled, codePage, wide)
+                            ? FindFirstFileW(wide.c_str(), &found)
+                            : INVALID_HANDLE_VALUE;
     if (find == INVALID_HANDLE_VALUE) {
         return true;
     }
     FindClose(find);
-    const bool utf8 = (codePage == CP_ACP ? GetACP() : GetOEMCP()) == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL inexact = FALSE;
-    char name[MAX_PATH * 4];
-    if (WideCharToMultiByte(codePage, flags, found.cFileName, -1, name, sizeof name, nullptr,
-                            utf8 ? nullptr : &inexact) <= 0 ||
-        inexact) {
+    std::string name;
+    if (!framework::NarrowExactly(found.cFileName, codePage, name)) {
         return false;
     }
     const std::size_t slash = spelled.find_last_of("\\/:");

@@ -1,5 +1,7 @@
 #include "convert/rewrite_record.h"
 
+#include "framework/file_code_page.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -18,38 +20,14 @@ constexpr char kSecurity[] = "dacl=";
 constexpr char kCodePage[] = "codepage=";
 constexpr char kCopying[] = "copying=";
 
-// The code page in which the file functions of this process read a narrow name right now: the
-// paths of a note are in the one of the process that wrote it, which may not be this one's.
-UINT FileCodePage() {
-    return AreFileApisANSI() ? GetACP() : GetOEMCP();
-}
-
 // The path written in code page from as the file functions read it here; false when a character
-// of it has no exact counterpart here.
+// of it has no exact counterpart here. The paths of a note are in the code page of the process
+// that wrote it, which may not be this one's.
 bool AsReadHere(UINT from, std::string& path) {
-    const UINT to = FileCodePage();
-    if (from == to || path.empty()) {
-        return true;
-    }
-    const int source = static_cast<int>(path.size());
-    const int length =
-        MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, path.data(), source, nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, path.data(), source, &wide[0], length);
-    const DWORD flags = to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL inexact = FALSE;
-    BOOL* const inexactOut = to == CP_UTF8 ? nullptr : &inexact;
-    const int size =
-        WideCharToMultiByte(to, flags, wide.data(), length, nullptr, 0, nullptr, inexactOut);
-    if (size <= 0) {
-        return false;
-    }
-    path.assign(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(to, flags, wide.data(), length, &path[0], size, nullptr, inexactOut);
-    return !inexact;
+    const UINT to = framework::FileCodePage();
+    std::wstring wide;
+    return from == to ||
+           (framework::WidenExactly(path, from, wide) && framework::NarrowExactly(wide, to, path));
 }
 
 template <std::size_t N>
@@ -80,7 +58,7 @@ NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
             Take(text, kCopying, copying);
     }
     const UINT written =
-        codePage.empty() ? FileCodePage() : std::strtoul(codePage.c_str(), nullptr, 10);
+        codePage.empty() ? framework::FileCodePage() : std::strtoul(codePage.c_str(), nullptr, 10);
     if (document.empty() || copy.empty() || mode.empty() || size.empty() ||
         !note.document.SetSecurityText(security) || !AsReadHere(written, document) ||
         !AsReadHere(written, copy)) {
@@ -120,7 +98,7 @@ LONG RewriteRecord::Write(const RewriteNote& note) {
     if (!security.empty()) {
         strings.push_back(kSecurity + security);
     }
-    std::snprintf(number, sizeof number, "%u", FileCodePage());
+    std::snprintf(number, sizeof number, "%u", framework::FileCodePage());
     strings.push_back(kCodePage + std::string(number));
     if (note.copying) {
         strings.push_back(kCopying + std::string("1"));

@@ -1,0 +1,19 @@
+#pragma once
+
+// Narrow names as the file functions read them: in the ANSI code page, or in the OEM one once the
+// process called SetFileApisToOEM. Exact, or not at all: a near spelling could name another file.
+
+#include <windows.h>
+
+#include <string>
+
+namespace framework {
+
+// The code page (its number) in which the file functions read a narrow name right now.
+UINT FileCodePage();
+
+// text, in codePage, to UTF-16 and back; false when it does not fit the code page exactly.
+bool WidenExactly(const std::string& text, UINT codePage, std::wstring& wide);
+bool NarrowExactly(const std::wstring& wide, UINT codePage, std::string& text);
+
+} // namespace framework
