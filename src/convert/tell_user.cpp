@@ -1,5 +1,6 @@
 #include "convert/tell_user.h"
 
+#include "framework/file_code_page.h"
 #include "framework/message_box.h"
 
 #include <new>
@@ -13,7 +14,7 @@ void Tell(std::initializer_list<const char*> pieces) noexcept {
         for (const char* piece : pieces) {
             text += piece;
         }
-        framework::ShowMessageBox(text.c_str(), MB_OK);
+        framework::ShowMessageBox(framework::AsShown(text).c_str(), MB_OK);
     } catch (const std::bad_alloc&) {
         framework::ShowMessageBox("There is not enough memory to convert a saved file.", MB_OK);
     }

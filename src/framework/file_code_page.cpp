@@ -44,4 +44,26 @@ bool NarrowExactly(const std::wstring& wide, UINT codePage, std::string& text) {
            !inexact;
 }
 
+std::string AsShown(const std::string& text) {
+    const UINT codePage = FileCodePage();
+    if (codePage == GetACP() || text.empty()) {
+        return text;
+    }
+    const int source = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), source, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length <= 0 ||
+        MultiByteToWideChar(codePage, 0, text.data(), source, &wide[0], length) != length) {
+        return text;
+    }
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string shown(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size <= 0 || WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &shown[0], size, nullptr,
+                                         nullptr) != size) {
+        return text;
+    }
+    return shown;
+}
+
 } // namespace framework

@@ -16,4 +16,8 @@ UINT FileCodePage();
 bool WidenExactly(const std::string& text, UINT codePage, std::wstring& wide);
 bool NarrowExactly(const std::wstring& wide, UINT codePage, std::string& text);
 
+// A text with names as the file functions read them, as a message box (which reads the ANSI
+// code page) is to show it; a near letter or "?" for what the ANSI code page lacks.
+std::string AsShown(const std::string& text);
+
 } // namespace framework

@@ -1,5 +1,6 @@
 #include "framework/file_exception.h"
 
+#include "framework/file_code_page.h"
 #include "framework/message_box.h"
 
 #include <new>
@@ -96,7 +97,7 @@ void FileException::ThrowLastError(const std::string& fileName) {
 std::string FileException::Message() const {
     const std::string wording = Wording(cause_);
     const std::size_t at = wording.find("%s");
-    const std::string name = fileName_.empty() ? std::string("(unnamed)") : fileName_;
+    const std::string name = fileName_.empty() ? std::string("(unnamed)") : AsShown(fileName_);
     return wording.substr(0, at) + name + wording.substr(at + 2);
 }
 

@@ -40,7 +40,7 @@ public:
     DWORD osError() const { return osError_; }
     const std::string& fileName() const { return fileName_; }
 
-    // The text the report shows: what went wrong, with the file's name.
+    // The text the report shows: what went wrong, with the file's name as a message box shows it.
     std::string Message() const;
 
     // Shows Message() in a modal message box and returns the button pressed. Never throws.

@@ -360,3 +360,50 @@ TEST_F(RewriteSafeguardsTest, ADocumentWhoseNameTheCodePageLacksIsLeftAsSaved) {
                       "code page cannot hold. It was left as saved.");
     }
 }
+
+// A host that has the file functions read names in the OEM code page: the messages, which
+// message boxes read in the ANSI one, still name the document as it is spelled.
+TEST_F(RewriteSafeguardsTest, MessagesOfAnOemHostNameTheDocumentAsSpelled) {
+    const std::wstring wide =
+        std::wstring(documents_.path().begin(), documents_.path().end()) + L"\\caf\u00E9.txt";
+    const auto narrowed = [&](UINT codePage) {
+        char narrow[MAX_PATH] = {};
+        WideCharToMultiByte(codePage, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+        return std::string(narrow);
+    };
+    ASSERT_NE(narrowed(CP_OEMCP), narrowed(CP_ACP)) << "one code page for both";
+    const struct {
+        const char* name;
+        DWORD sharing; // of another program's handle; 0 for none, and the document read-only
+        const char* wording;
+    } rows[] = {
+        {"held by another program", FILE_SHARE_READ, " is in use by another program."},
+        {"read-only", 0, "Access to the file "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages_.clear();
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteWholeFile(wide, "a\nb\n"));
+        HANDLE other = INVALID_HANDLE_VALUE;
+        if (row.sharing != 0) {
+            other = CreateFileW(wide.c_str(), GENERIC_READ, row.sharing, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+        } else {
+            SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        SetFileApisToOEM();
+        RewriteFile(narrowed(CP_OEMCP).c_str(), LineEndingMode::Windows, record_);
+        SetFileApisToANSI();
+        if (other != INVALID_HANDLE_VALUE) {
+            CloseHandle(other);
+        }
+        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+        EXPECT_NE(messages_.boxes()[0].text.find(row.wording), std::string::npos) << MessageTexts();
+        EXPECT_NE(messages_.boxes()[0].text.find(narrowed(CP_ACP)), std::string::npos)
+            << MessageTexts();
+        EXPECT_EQ(ReadWholeFile(wide), "a\nb\n");
+    }
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide.c_str());
+}
