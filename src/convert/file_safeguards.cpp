@@ -77,6 +77,23 @@ bool CreateWithIdentity(const std::string& path, const DocumentIdentity& identit
     return true;
 }
 
+bool ApplyDocumentSecurity(const std::string& path, const DocumentIdentity& identity,
+                           DWORD& error) {
+    error = ERROR_SUCCESS;
+    if (identity.security() == nullptr) {
+        return true;
+    }
+    if (framework::FaultInjected(framework::FaultSite::ApplySecurity)) {
+        error = ERROR_INVALID_SECURITY_DESCR;
+        return false;
+    }
+    if (!SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, identity.security())) {
+        error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
 bool ReadyToDelete(DocumentHold& hold, const char* documentPath, const std::string& copyPath,
                    LineEndingMode mode, Safeguards& guard) {
     DWORD error = ERROR_SUCCESS;

@@ -40,6 +40,11 @@ bool CreateWithIdentity(const std::string& path, const DocumentIdentity& identit
 bool NoteTheRewrite(Safeguards& guard, const char* documentPath, const std::string& copyPath,
                     LineEndingMode mode, bool copying);
 
+// Gives the file at path, made by the system for us, the document's DACL, so that its folder's
+// rights never open the saved content to more readers than the document; false with the
+// system's error. Nothing to give on a volume that keeps none.
+bool ApplyDocumentSecurity(const std::string& path, const DocumentIdentity& identity, DWORD& error);
+
 // Just before the delete: holds the document, so that no other program has it open; makes sure
 // it is still as it was copied, and writes the rewrite's note. False when the rewrite must stop
 // there, leaving the document as it is.

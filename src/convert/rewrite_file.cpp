@@ -75,8 +75,8 @@ bool DeletePath(const std::string& path) {
 
 // Copies the document to the temporary path. A fallback name that is already taken belongs to
 // the user and is never replaced; a name the system made for us is an empty file to replace.
-// Beside the document, the copy is made over an empty file with the document's identity, so
-// that its folder's rights never open the saved content to more readers than the document.
+// The copy is made over an empty file with the document's rights (beside the document, with its
+// identity), so that no folder's rights open the saved content to more readers than the document.
 // Once the name is ours, the note tells of the copy being made, so that it does not outlive a
 // host that dies before the copy is whole.
 bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary, LineEndingMode mode,
@@ -84,7 +84,8 @@ bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary, L
     const bool takenBefore =
         temporary.beside && GetFileAttributesA(temporary.path.c_str()) != INVALID_FILE_ATTRIBUTES;
     DWORD error = ERROR_SUCCESS;
-    if (!temporary.beside || CreateWithIdentity(temporary.path, guard.identity, error)) {
+    if (temporary.beside ? CreateWithIdentity(temporary.path, guard.identity, error)
+                         : ApplyDocumentSecurity(temporary.path, guard.identity, error)) {
         bool noted = false;
         try {
             noted = NoteTheRewrite(guard, documentPath, temporary.path, mode, true);

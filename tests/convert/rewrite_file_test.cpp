@@ -263,8 +263,9 @@ TEST_F(RewriteFileTest, TheWholeCopyIsReadBeforeTheDocumentIsTouched) {
     }
     EXPECT_EQ(
         Spell(plan.sites),
-        "lock, read security, record, copy, allocate, open, read, read, hold, record, delete, "
-        "open, apply security, seek, read, write, read, write, close, close, delete");
+        "lock, read security, apply security, record, copy, allocate, open, read, read, hold, "
+        "record, delete, open, apply security, seek, read, write, read, write, close, close, "
+        "delete");
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 

@@ -74,7 +74,8 @@ constexpr DWORD kHiddenSystemArchive =
 
 // Owner-only rights and hidden + system + archive, through a rewrite that succeeds with the
 // copy in either place, and through ones whose recreation or write fails and that put the saved
-// content back. A copy beside the document has its rights from the start.
+// content back. The copy has the document's rights too, in either place: a temporary folder may
+// let others read what is made in it.
 TEST_F(RewriteSafeguardsTest, RightsAndAttributesSurviveTheRewrite) {
     const struct {
         const char* name;
@@ -99,13 +100,15 @@ TEST_F(RewriteSafeguardsTest, RightsAndAttributesSurviveTheRewrite) {
         ASSERT_TRUE(SetDacl(path, "D:P(A;;FA;;;BA)"));
         ASSERT_TRUE(SetFileAttributesA(path.c_str(), kHiddenSystemArchive));
         const std::string dacl = DaclOf(path);
-        std::string besideDacl;
+        std::string copyDacl;
         FaultPlan plan;
         plan.failSite = row.failing;
         plan.failOccurrence = row.occurrence;
         plan.onEach = [&](FaultSite site, int) {
-            if (site == FaultSite::Hold && row.beside) {
-                besideDacl = DaclOf(path + ".tmp");
+            if (site == FaultSite::Hold) {
+                const std::vector<std::string> inTemporary = FilesIn(temporaryFolder_);
+                copyDacl =
+                    DaclOf(row.beside || inTemporary.empty() ? path + ".tmp" : inTemporary[0]);
             }
         };
         {
@@ -115,9 +118,7 @@ TEST_F(RewriteSafeguardsTest, RightsAndAttributesSurviveTheRewrite) {
         EXPECT_EQ(ReadWholeFile(path), row.expected) << MessageTexts();
         EXPECT_EQ(DaclOf(path), dacl);
         EXPECT_EQ(GetFileAttributesA(path.c_str()), kHiddenSystemArchive);
-        if (row.beside) {
-            EXPECT_EQ(besideDacl, dacl) << "the copy beside the document";
-        }
+        EXPECT_EQ(copyDacl, dacl) << "the copy";
         EXPECT_EQ(messages_.boxes().size(), row.occurrence == 0 ? 0u : 1u) << MessageTexts();
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
