@@ -88,7 +88,13 @@ bool ApplyDocumentSecurity(const std::string& path, const DocumentIdentity& iden
         return false;
     }
     if (!SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, identity.security())) {
-        error = GetLastError();
+        const DWORD refused = GetLastError();
+        // A temporary folder on a volume that keeps no rights (FAT, as RAM disks often are) can
+        // hold the copy as it always did.
+        if (refused == ERROR_NOT_SUPPORTED || refused == ERROR_INVALID_FUNCTION) {
+            return true;
+        }
+        error = refused;
         return false;
     }
     return true;

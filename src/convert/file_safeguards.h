@@ -42,7 +42,7 @@ bool NoteTheRewrite(Safeguards& guard, const char* documentPath, const std::stri
 
 // Gives the file at path, made by the system for us, the document's DACL, so that its folder's
 // rights never open the saved content to more readers than the document; false with the
-// system's error. Nothing to give on a volume that keeps none.
+// system's error. Nothing to give where the path's volume keeps no rights.
 bool ApplyDocumentSecurity(const std::string& path, const DocumentIdentity& identity, DWORD& error);
 
 // Just before the delete: holds the document, so that no other program has it open; makes sure
