@@ -16,8 +16,10 @@ struct LocalFreer {
 };
 using UniqueLocal = framework::UniqueValue<void*, nullptr, LocalFreer>;
 
+// Encrypted too: a document made again without it would lie on the disk in the clear.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                  FILE_ATTRIBUTE_ENCRYPTED;
 
 // The path with its last part as the folder spells it, or the path as given when the file can't
 // be found. False when that spelling has a character that the code page in which the file

@@ -25,9 +25,9 @@ public:
     // For a file made in its place: null where the file's volume keeps no DACL.
     PSECURITY_DESCRIPTOR security() const;
 
-    // The attributes that a file made in its place gets: hidden, system, archive and
-    // not-content-indexed as the document had them. Never read-only: a read-only document is
-    // never replaced.
+    // The attributes that a file made in its place gets: hidden, system, archive,
+    // not-content-indexed and encrypted as the document had them. Never read-only: a read-only
+    // document is never replaced.
     DWORD attributes() const { return attributes_; }
 
     // As text, to be stored and read back in another process: the DACL as SDDL, empty for none.
