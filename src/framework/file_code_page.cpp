@@ -44,6 +44,18 @@ bool NarrowExactly(const std::wstring& wide, UINT codePage, std::string& text) {
            !inexact;
 }
 
+std::string AsShown(const std::wstring& text) {
+    const int length = static_cast<int>(text.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string shown(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size <= 0 || WideCharToMultiByte(CP_ACP, 0, text.data(), length, &shown[0], size, nullptr,
+                                         nullptr) != size) {
+        return std::string();
+    }
+    return shown;
+}
+
 std::string AsShown(const std::string& text) {
     const UINT codePage = FileCodePage();
     if (codePage == GetACP() || text.empty()) {
@@ -56,14 +68,8 @@ std::string AsShown(const std::string& text) {
         MultiByteToWideChar(codePage, 0, text.data(), source, &wide[0], length) != length) {
         return text;
     }
-    const int size =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string shown(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size <= 0 || WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &shown[0], size, nullptr,
-                                         nullptr) != size) {
-        return text;
-    }
-    return shown;
+    const std::string shown = AsShown(wide);
+    return shown.empty() ? text : shown;
 }
 
 } // namespace framework

@@ -20,4 +20,8 @@ bool NarrowExactly(const std::wstring& wide, UINT codePage, std::string& text);
 // code page) is to show it; a near letter or "?" for what the ANSI code page lacks.
 std::string AsShown(const std::string& text);
 
+// A UTF-16 text as a message box is to show it, in the ANSI code page as above; empty when it
+// can't be converted.
+std::string AsShown(const std::wstring& text);
+
 } // namespace framework

@@ -1,6 +1,7 @@
 #include "host/save_rewrite.h"
 
 #include "convert/rewrite_file.h"
+#include "framework/file_code_page.h"
 #include "framework/message_box.h"
 #include "framework/owners.h"
 #include "host/rewrite_note_value.h"
@@ -9,39 +10,6 @@
 #include <string>
 
 namespace eolwise {
-
-namespace {
-
-// The code page in which the file functions read a narrow name: the ANSI one, or the OEM one
-// once the host has called SetFileApisToOEM.
-UINT FileCodePage() {
-    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-}
-
-// The text in the code page, with "?" for a character that has no exact counterpart there. False
-// for such a text: as a path, a near counterpart could name another file.
-bool Narrow(BSTR text, UINT codePage, std::string& narrow) {
-    const int length = static_cast<int>(SysStringLen(text));
-    narrow.clear();
-    if (length == 0) {
-        return true;
-    }
-    const bool utf8 = (codePage == CP_ACP ? GetACP() : GetOEMCP()) == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL inexact = FALSE;
-    BOOL* const inexactOut = utf8 ? nullptr : &inexact;
-    const int size =
-        WideCharToMultiByte(codePage, flags, text, length, nullptr, 0, nullptr, inexactOut);
-    if (size <= 0) {
-        return false;
-    }
-    narrow.resize(static_cast<std::size_t>(size));
-    const int written =
-        WideCharToMultiByte(codePage, flags, text, length, &narrow[0], size, nullptr, inexactOut);
-    return written == size && !inexact;
-}
-
-} // namespace
 
 void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
                           LineEndingMode mode) noexcept {
@@ -63,12 +31,10 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
         return;
     }
     try {
+        const std::wstring name(fullName.get(), SysStringLen(fullName.get()));
         std::string path;
-        if (!Narrow(fullName.get(), FileCodePage(), path)) {
-            // Message boxes read narrow text as ANSI, whatever the file functions do.
-            std::string shown;
-            Narrow(fullName.get(), CP_ACP, shown);
-            framework::ShowMessageBox(("The file " + shown +
+        if (!framework::NarrowExactly(name, framework::FileCodePage(), path)) {
+            framework::ShowMessageBox(("The file " + framework::AsShown(name) +
                                        " was not converted: its name has characters that the "
                                        "system's code page cannot hold.")
                                           .c_str(),
