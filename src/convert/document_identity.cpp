@@ -119,6 +119,13 @@ bool DocumentIdentity::SetSecurityText(const std::string& text) {
     return true;
 }
 
+framework::UniqueFileHandle DocumentIdentity::CreateNew(const std::string& path) const {
+    SECURITY_ATTRIBUTES made = {sizeof(made), security(), FALSE};
+    return framework::UniqueFileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0,
+                                                   made.lpSecurityDescriptor ? &made : nullptr,
+                                                   CREATE_NEW, attributes_, nullptr));
+}
+
 void DocumentIdentity::SetAttributes(DWORD attributes) {
     attributes_ = attributes & kKeptAttributes;
     if (attributes_ == 0) {

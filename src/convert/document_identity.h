@@ -4,6 +4,8 @@
 // attributes and its name as the folder spells it. Read before the file is replaced, and given
 // to every file made in its place, so that a rewrite never widens who may read it.
 
+#include "framework/owners.h"
+
 #include <windows.h>
 
 #include <string>
@@ -29,6 +31,10 @@ public:
     // not-content-indexed and encrypted as the document had them. Never read-only: a read-only
     // document is never replaced.
     DWORD attributes() const { return attributes_; }
+
+    // Makes a new file at path, open for writing, with this DACL and these attributes; an
+    // empty handle (GetLastError says why) when it can't, or when a file is there already.
+    framework::UniqueFileHandle CreateNew(const std::string& path) const;
 
     // As text, to be stored and read back in another process: the DACL as SDDL, empty for none.
     std::string SecurityText() const;

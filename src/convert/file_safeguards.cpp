@@ -2,7 +2,6 @@
 
 #include "convert/tell_user.h"
 #include "framework/fault_injection.h"
-#include "framework/owners.h"
 
 #include <cstdio>
 
@@ -66,11 +65,7 @@ bool CreateWithIdentity(const std::string& path, const DocumentIdentity& identit
         error = ERROR_INVALID_SECURITY_DESCR;
         return false;
     }
-    SECURITY_ATTRIBUTES security = {sizeof(security), identity.security(), FALSE};
-    const framework::UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0,
-                                                       identity.security() ? &security : nullptr,
-                                                       CREATE_NEW, identity.attributes(), nullptr));
-    if (!file) {
+    if (!identity.CreateNew(path)) {
         error = GetLastError();
         return false;
     }

@@ -59,11 +59,7 @@ void TellKept(const RewriteNote& note, const char* what) {
 
 // The document is gone: it is made again with what it was, and the saved content.
 void RestoreMissing(const RewriteNote& note) {
-    const DocumentIdentity& identity = note.document;
-    SECURITY_ATTRIBUTES security = {sizeof(security), identity.security(), FALSE};
-    const UniqueFileHandle document(CreateFileA(identity.path().c_str(), GENERIC_WRITE, 0,
-                                                identity.security() ? &security : nullptr,
-                                                CREATE_NEW, identity.attributes(), nullptr));
+    const UniqueFileHandle document = note.document.CreateNew(note.document.path());
     if (!document || !WriteCopyInto(document.get(), note.copy.c_str())) {
         TellKept(note, "the file could not be made again");
         return;
