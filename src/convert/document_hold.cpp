@@ -34,12 +34,12 @@ SetInformationFile FindSetInformationFile() {
                                   GetProcAddress(ntdll, "NtSetInformationFile")));
 }
 
+} // namespace
+
 bool Gone(const char* path) {
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
            GetLastError() == ERROR_FILE_NOT_FOUND;
 }
-
-} // namespace
 
 bool StampOf(const char* path, FileStamp& stamp) {
     WIN32_FILE_ATTRIBUTE_DATA data;

@@ -26,6 +26,9 @@ struct FileStamp {
 // The stamp of the file at path; false when it can't be read.
 bool StampOf(const char* path, FileStamp& stamp);
 
+// True when no file is at path (not when one is there but can't be looked at).
+bool Gone(const char* path);
+
 class DocumentHold {
 public:
     enum class Result {

@@ -80,8 +80,7 @@ void Recover(const RewriteNote& note) {
         return;
     }
     const char* path = note.document.path().c_str();
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
+    if (Gone(path)) {
         RestoreMissing(note);
         return;
     }
