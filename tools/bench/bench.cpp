@@ -32,7 +32,6 @@
 namespace {
 
 constexpr std::size_t kSize = 64 << 20;
-constexpr std::uint32_t kSeed = 20261222;
 
 using Buffer = std::vector<unsigned char>;
 

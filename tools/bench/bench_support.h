@@ -1,14 +1,18 @@
 #pragma once
 
-// What every measure of the bench uses: the clock, a message handler that never waits for a
-// click, and the figures file that scripts/bench reads back.
+// What every measure of the bench uses: the sample texts' seed, the clock, a message handler that
+// never waits for a click, and the figures file that scripts/bench reads back.
 
 #include "framework/registry_value.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+// The sample texts of every measure come from this seed, the one the report prints.
+constexpr std::uint32_t kSeed = 20261222;
 
 inline double Now() {
     LARGE_INTEGER frequency;

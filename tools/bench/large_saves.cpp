@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kSeed = 20261222;
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
 // A CR LF text and the length of its Unix conversion. It begins with a letter or a CR, never an
