@@ -1,9 +1,10 @@
 // Throughput of the line-ending transforms and the NUL search beside memcpy, on 64 MiB buffers
 // made once from a fixed seed (and on one 1 MiB piece of them, in cache), and the cost of one
-// RewriteFile of a 64 MiB file beside the same file steps done bare and one CopyFileA. Writes the
-// typical texts, our conversions of them and every figure into a folder, where scripts/bench times
-// dos2unix and unix2dos on the same files. With --working-set or --large, a process of its own
-// measures the memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and adds its figures.
+// RewriteFile of a 4 KiB and of a 64 MiB file, each beside the same file steps done bare and one
+// CopyFileA. Writes the typical texts, our conversions of them and every figure into a folder,
+// where scripts/bench times dos2unix and unix2dos on the same files. With --working-set or --large,
+// a process of its own measures the memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and
+// adds its figures.
 //
 //     bench FOLDER [REPETITIONS]
 //     bench --working-set FOLDER
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr std::size_t kSize = 64 << 20;
+constexpr std::uint32_t kSmallSave = 4 << 10;
 
 using Buffer = std::vector<unsigned char>;
 
@@ -203,9 +205,10 @@ std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
 }
 
 // Unix mode on the CR LF text, beside the bare file steps and a CopyFileA of the same file; the
-// document is written anew (untimed) before each run.
+// document is written anew (untimed) before each run. name says the text's size; figures get
+// prefix in front of their keys.
 bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t expectedSize,
-                 int repetitions, Figures& figures) {
+                 int repetitions, const char* name, const char* prefix, Figures& figures) {
     const std::string document = folder + "\\rewrite.txt";
     const std::string copy = folder + "\\copy.txt";
     bool written = true;
@@ -235,15 +238,15 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
     const double rewrite = medians[0];
     const double floor = medians[1];
     const double copied = medians[2];
-    figures.Add("rewrite_ms", rewrite * 1e3);
-    figures.Add("floor_ms", floor * 1e3);
-    figures.Add("copy_ms", copied * 1e3);
-    std::printf("RewriteFile, Unix, of the 64 MiB CR LF text  %8.1f ms  (medians of %d rounds)\n",
-                rewrite * 1e3, repetitions);
-    std::printf("the same file steps done bare                %8.1f ms  (copy, read back in "
+    figures.Add(std::string(prefix) + "rewrite_ms", rewrite * 1e3);
+    figures.Add(std::string(prefix) + "floor_ms", floor * 1e3);
+    figures.Add(std::string(prefix) + "copy_ms", copied * 1e3);
+    std::printf("RewriteFile, Unix, of the %-6s CR LF text  %8.2f ms  (medians of %d rounds)\n",
+                name, rewrite * 1e3, repetitions);
+    std::printf("the same file steps done bare                %8.2f ms  (copy, read back in "
                 "1 MiB pieces, delete, create, write, delete the copy)\n",
                 floor * 1e3);
-    std::printf("CopyFileA of the same file                   %8.1f ms\n", copied * 1e3);
+    std::printf("CopyFileA of the same file                   %8.2f ms\n", copied * 1e3);
     std::printf("rewrite / bare file steps                    %8.2f\n", rewrite / floor);
     std::printf("rewrite / copy                               %8.2f\n\n", rewrite / copied);
     return true;
@@ -344,5 +347,11 @@ int main(int argc, char** argv) {
     }
     // The save's ratio to its floor moves more between runs than the rates do (each run has two
     // deletes of 64 MiB, whose cost the system's state decides), so it gets three times the rounds.
-    return MeasureSave(folder, crlfText, unixCount, 3 * repetitions, figures) ? 0 : 1;
+    // A source file's size too: there the steps that don't grow with the content weigh most.
+    const Buffer small(crlfText.begin(), crlfText.begin() + kSmallSave);
+    const std::uint32_t smallCount = chosen.toUnix(small.data(), kSmallSave, output.data());
+    return MeasureSave(folder, small, smallCount, 3 * repetitions, "4 KiB", "small_", figures) &&
+                   MeasureSave(folder, crlfText, unixCount, 3 * repetitions, "64 MiB", "", figures)
+               ? 0
+               : 1;
 }
