@@ -58,7 +58,7 @@ bool Append(const std::string& path, const std::string& bytes) {
     return ok && written == bytes.size();
 }
 
-// The name of the one file in folder, as the folder spells it.
+// The names of the files in folder, as the folder spells them.
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const std::string& path : FilesIn(folder)) {
@@ -300,8 +300,6 @@ TEST_F(RewriteSafeguardsTest, ASaveReportedDuringAnotherOnTheSameThreadWaitsNoLo
     EXPECT_EQ(ReadWholeFile(held), "a\nb\n");
 }
 
-} // namespace
-
 // Another program holds the document only to read its attributes, as file browsers and indexers
 // do: such a handle shares nothing and so blocks no hold, and the delete stays pending behind it.
 // Once that program lets the document go, the saved content is still in it or in a copy the user
@@ -408,3 +406,5 @@ TEST_F(RewriteSafeguardsTest, MessagesOfAnOemHostNameTheDocumentAsSpelled) {
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(wide.c_str());
 }
+
+} // namespace
