@@ -215,7 +215,7 @@ Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPa
         // The saved content goes back first: the document is whole again while the report waits
         // for the user.
         const Outcome outcome = PutBack(touched, documentPath, temporaryPath, guard.identity);
-        e.ReportError(MB_OK);
+        TellFileError(e);
         TellIfLost(outcome, documentPath, temporaryPath);
         return outcome;
     } catch (const std::bad_alloc&) {

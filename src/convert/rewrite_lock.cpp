@@ -1,38 +1,77 @@
 #include "convert/rewrite_lock.h"
 
+#include "convert/tell_user.h"
 #include "framework/fault_injection.h"
+#include "framework/message_box.h"
+
+#include <sddl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace eolwise {
 
 namespace {
 
-// The system's lock is recursive; a rewrite that the host starts again from inside one on the
-// same thread (while a message of the first waits) must not run over the first one's files and
-// note. The thread that holds the lock, 0 for none.
-volatile LONG g_holder = 0;
+using framework::UniqueLocal;
 
-LONG CurrentThread() {
-    return static_cast<LONG>(GetCurrentThreadId());
+// The global namespace is seen by every session of the user; the session's own is for where a
+// global name is refused (a session or a policy that may not make global objects, or a name
+// there that another account made first).
+constexpr const char* kNamespaces[] = {"Global", "Local"};
+
+// The lock this thread holds, null for none. The system's lock is recursive: a rewrite started
+// again on this thread while one runs (from anything under it that lets the host's messages in)
+// must not run over the first one's files and note.
+thread_local RewriteLock* t_held = nullptr;
+
+// The user of the process's token, as text: the same in each session, elevated or not.
+bool UserSid(std::string& sid, DWORD& error) {
+    framework::UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+        error = GetLastError();
+        return false;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    UniqueLocal<char*> text;
+    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) ||
+        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, text.put())) {
+        error = GetLastError();
+        return false;
+    }
+    sid = text.get();
+    return true;
+}
+
+std::string LockName(const char* space, const std::string& sid,
+                     const framework::RegistryValue& place) {
+    std::string name =
+        std::string(space) + "\\Eolwise.Rewrite " + sid + " " + place.key + "/" + place.name;
+    // A name holds no backslash past its namespace's.
+    std::replace(name.begin() + static_cast<std::ptrdiff_t>(std::strlen(space)) + 1, name.end(),
+                 '\\', '/');
+    return name;
 }
 
 } // namespace
 
 RewriteLock::~RewriteLock() {
-    if (owned_) {
-        InterlockedExchange(&g_holder, 0);
-        ReleaseMutex(mutex_.get());
+    if (!owned_) {
+        return;
     }
-}
-
-std::string RewriteLockName(const framework::RegistryValue& place) {
-    // A name holds no backslash past its namespace's.
-    std::string name = std::string("Local\\Eolwise.Rewrite ") + place.key + "/" + place.name;
-    for (std::size_t at = 6; at < name.size(); ++at) {
-        if (name[at] == '\\') {
-            name[at] = '/';
+    t_held = nullptr;
+    ReleaseMutex(mutex_.get());
+    for (std::size_t at = 0; at <= messages_.size(); ++at) {
+        if (at == shortOfMemoryAt_) {
+            framework::ShowMessageBox(kShortOfMemoryText, MB_OK);
+        }
+        if (at < messages_.size()) {
+            framework::ShowMessageBox(messages_[at].c_str(), MB_OK);
         }
     }
-    return name;
 }
 
 RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWORD wait,
@@ -42,19 +81,41 @@ RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWO
         error = ERROR_ACCESS_DENIED;
         return Result::Failed;
     }
-    mutex_.reset(CreateMutexA(nullptr, FALSE, RewriteLockName(place).c_str()));
-    if (!mutex_) {
+    if (t_held != nullptr) {
+        return Result::Busy;
+    }
+    std::string sid;
+    if (!UserSid(sid, error)) {
+        return Result::Failed;
+    }
+    // The user and the system alone: an elevated token's default rights leave out its own user,
+    // whose other processes then could not open the lock.
+    const std::string rights = "D:P(A;;GA;;;" + sid + ")(A;;GA;;;SY)";
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(rights.c_str(), SDDL_REVISION_1,
+                                                              descriptor.put(), nullptr)) {
         error = GetLastError();
         return Result::Failed;
     }
-    if (InterlockedCompareExchange(&g_holder, 0, 0) == CurrentThread()) {
-        return Result::Busy;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
+    for (const char* space : kNamespaces) {
+        name_ = LockName(space, sid, place);
+        mutex_.reset(CreateMutexA(&attributes, FALSE, name_.c_str()));
+        if (mutex_) {
+            break;
+        }
+        error = GetLastError();
     }
+    if (!mutex_) {
+        name_.clear();
+        return Result::Failed;
+    }
+    error = ERROR_SUCCESS;
     switch (WaitForSingleObject(mutex_.get(), wait)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:
         owned_ = true;
-        InterlockedExchange(&g_holder, CurrentThread());
+        t_held = this;
         return Result::Taken;
     case WAIT_TIMEOUT:
         return Result::Busy;
@@ -62,6 +123,24 @@ RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWO
         error = GetLastError();
         return Result::Failed;
     }
+}
+
+bool RewriteLock::KeepMessage(std::string& text) {
+    if (t_held == nullptr) {
+        return false;
+    }
+    t_held->messages_.push_back(std::move(text));
+    return true;
+}
+
+bool RewriteLock::KeepShortOfMemory() noexcept {
+    if (t_held == nullptr) {
+        return false;
+    }
+    if (t_held->shortOfMemoryAt_ == kNowhere) {
+        t_held->shortOfMemoryAt_ = t_held->messages_.size();
+    }
+    return true;
 }
 
 } // namespace eolwise

@@ -1,17 +1,23 @@
 #pragma once
 
-// The lock that lets one rewrite run at a time among all the processes of this session that
-// load the module, whichever documents they rewrite: two hosts saving one file take turns, and
-// the note of an interrupted rewrite belongs to no running one. One lock for every document
-// needs no path made canonical (case, short names, links) and costs nothing but a short wait.
-// There is one lock for each place of a note: the add-in's own key has one.
+// The lock that lets one rewrite run at a time among all the processes of this user that load
+// the module, in every session and elevated or not, whichever documents they rewrite: two hosts
+// saving one file take turns, and the note of an interrupted rewrite (kept per user) belongs to
+// no running one. One lock for every document needs no path made canonical (case, short names,
+// links) and costs nothing but a short wait. There is one lock for each place of a note: the
+// add-in's own key has one.
+//
+// Nobody waits on a person inside it: the messages of the thread that holds it are kept, and
+// shown once it is released, so another host's save waits only for file work.
 
 #include "framework/owners.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace eolwise {
 
@@ -24,6 +30,7 @@ public:
     };
 
     RewriteLock() = default;
+    // Releases the lock, then shows the messages kept while it was held, in order, once each.
     ~RewriteLock();
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
@@ -32,16 +39,31 @@ public:
     // behind if it was in the middle of a rewrite.
     Result Take(const framework::RegistryValue& place, DWORD wait, DWORD& error);
 
+    // The lock's name, in the namespace where it was made; empty before a Take made it.
+    const std::string& name() const { return name_; }
+
+    // For a message of this thread: true when the thread holds a lock, which then takes text
+    // (leaving it empty) and keeps it until it is released. Throws std::bad_alloc, and then
+    // keeps nothing.
+    static bool KeepMessage(std::string& text);
+
+    // The same for a message that memory could not be found for: the lock says so, once.
+    static bool KeepShortOfMemory() noexcept;
+
 private:
+    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
     framework::UniqueHandle mutex_;
+    std::string name_;
     bool owned_ = false;
+    std::vector<std::string> messages_;
+    // Where among them the lack of memory is told, if anywhere.
+    std::size_t shortOfMemoryAt_ = kNowhere;
 };
 
-// How long a save waits for another process's rewrite before it gives up: long enough for a
-// large file, short enough that a host whose other instance waits on a message box comes back.
+// How long a save waits for another process's rewrite before it gives up and leaves its file as
+// saved: nobody waits on a person inside the lock, so this covers the file work of a large save
+// (hundreds of megabytes), and no longer keeps the host frozen.
 constexpr DWORD kRewriteLockWait = 15000;
-
-// The name of the lock of the rewrites whose notes go to place, in the session's namespace.
-std::string RewriteLockName(const framework::RegistryValue& place);
 
 } // namespace eolwise

@@ -56,10 +56,15 @@ struct HandleCloser {
 struct BstrFreer {
     static void Close(BSTR text) { SysFreeString(text); }
 };
+struct LocalFreer {
+    static void Close(void* memory) { LocalFree(memory); }
+};
 
 using UniqueRegKey = UniqueValue<HKEY, nullptr, RegKeyCloser>;
 using UniqueHandle = UniqueValue<HANDLE, nullptr, HandleCloser>;
 using UniqueBstr = UniqueValue<BSTR, nullptr, BstrFreer>;
+// What the system allocated for the caller to free with LocalFree: texts, security descriptors.
+template <typename T> using UniqueLocal = UniqueValue<T, nullptr, LocalFreer>;
 
 // CreateFile's failure value is INVALID_HANDLE_VALUE, not null.
 class UniqueFileHandle : public UniqueValue<HANDLE, static_cast<HANDLE>(nullptr), HandleCloser> {

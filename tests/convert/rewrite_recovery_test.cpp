@@ -198,12 +198,11 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
     const HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     framework::WorkerThread rewrite([&] {
-        const HANDLE lock = CreateMutexA(nullptr, FALSE, eolwise::RewriteLockName(record_).c_str());
-        WaitForSingleObject(lock, 30000);
+        eolwise::RewriteLock lock;
+        DWORD error = ERROR_SUCCESS;
+        EXPECT_EQ(lock.Take(record_, 30000, error), eolwise::RewriteLock::Result::Taken) << error;
         SetEvent(held);
         WaitForSingleObject(release, 10000);
-        ReleaseMutex(lock);
-        CloseHandle(lock);
     });
     WaitForSingleObject(held, 40000);
     RecoverInterruptedRewrite(record_);

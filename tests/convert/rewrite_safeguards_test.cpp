@@ -274,9 +274,9 @@ TEST_F(RewriteSafeguardsTest, NoLineOfAWriterAtWorkIsLost) {
                                  << saves << " saves, " << interrupted << " left as they were";
 }
 
-// A save that the host reports again from inside the first one's message (its window waits for
-// the user) is not run over the first one: it is left as saved, and said so.
-TEST_F(RewriteSafeguardsTest, ASaveReportedDuringAnotherOnTheSameThreadWaitsNoLonger) {
+// A save that the host reports again from inside the first one's message (its window lets the
+// host's messages in) runs once the first is over: the lock is released before the box shows.
+TEST_F(RewriteSafeguardsTest, ASaveReportedFromAnotherOnesMessageIsConverted) {
     const std::string held = Document("held.txt", "a\nb\n");
     const std::string second = Document("second.txt", "c\nd\n");
     const HANDLE other = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -291,12 +291,8 @@ TEST_F(RewriteSafeguardsTest, ASaveReportedDuringAnotherOnTheSameThreadWaitsNoLo
     });
     RewriteFile(held.c_str(), LineEndingMode::Windows, record_);
     CloseHandle(other);
-    ASSERT_EQ(messages_.boxes().size(), 2u) << MessageTexts();
-    EXPECT_EQ(messages_.boxes()[1].text,
-              "The file " + second +
-                  " was not converted: another saved file was still being converted. It was "
-                  "left as saved.");
-    EXPECT_EQ(ReadWholeFile(second), "c\nd\n");
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(ReadWholeFile(second), "c\r\nd\r\n");
     EXPECT_EQ(ReadWholeFile(held), "a\nb\n");
 }
 
