@@ -1,5 +1,5 @@
-// Hosts that die in the middle of a save, and hosts that save one file at once: EOLWISE.dll in
-// the stand-in host, registered by regsvr32, with real files and the add-in's own registry key.
+// Hosts that die in the middle of a save, and hosts that save at once: EOLWISE.dll in the
+// stand-in host, registered by regsvr32, with real files and the add-in's own registry key.
 #include "framework/registry_value.h"
 #include "framework/worker_thread.h"
 #include "host/rewrite_note_value.h"
@@ -23,6 +23,41 @@ std::string SavedText(std::size_t size) {
         text += "int value" + std::to_string(line % 1000) + " = " + std::to_string(line) + ";\n";
     }
     return text;
+}
+
+// The id of the static control that holds a message box's text.
+constexpr int kMessageTextId = 0xFFFF;
+
+struct FoundBox {
+    std::string naming;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM context) {
+    auto* found = reinterpret_cast<FoundBox*>(context);
+    char name[16] = {};
+    char text[2048] = {};
+    const HWND message = GetDlgItem(window, kMessageTextId);
+    if (IsWindowVisible(window) && GetClassNameA(window, name, sizeof name) > 0 &&
+        std::string(name) == "#32770" && message != nullptr &&
+        GetWindowTextA(message, text, sizeof text) > 0 &&
+        std::string(text).find(found->naming) != std::string::npos) {
+        found->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The message box of any process whose text names naming, waiting up to wait milliseconds for
+// it; null when none shows.
+HWND MessageBoxNaming(const std::string& naming, DWORD wait) {
+    FoundBox found{naming, nullptr};
+    const DWORD start = GetTickCount();
+    while (found.box == nullptr && GetTickCount() - start < wait) {
+        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&found));
+        Sleep(20);
+    }
+    return found.box;
 }
 
 std::string WindowsForm(const std::string& text) {
@@ -234,6 +269,50 @@ TEST_F(InterruptedSave, TwoHostsSavingOneFileTakeTurns) {
         EXPECT_TRUE(TemporaryFiles().empty());
         EXPECT_FALSE(NoteLeft());
     }
+}
+
+// While one host's message waits for the user, another host's save of another file is done at
+// once, and converted: the message waits outside the lock. The first host's document is
+// read-only, so its save ends with the file error's report; nobody closes it until the second
+// host is done.
+TEST_F(InterruptedSave, AHostsMessageHoldsUpNoOtherHostsSave) {
+    // Well under the lock's wait of 15 s, and above what starting a host takes under load.
+    constexpr DWORD kPromptly = 3000;
+    const std::string readOnly = folder_ + "\\read-only.txt";
+    WriteAll(readOnly, "a\nb\n");
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY))
+        << readOnly << ": error " << GetLastError();
+    const std::string saved = SavedText(64u << 10);
+    WriteAll(document_, saved);
+    Output first;
+    Output second;
+    DWORD took = 0;
+    bool stillOpen = false;
+    {
+        // No watcher in the first host: its box stays until this test closes it.
+        framework::WorkerThread host([&] {
+            first = RunProgram(Devhost("--interactive --set-mode 2 --save \"" + readOnly + "\""),
+                               60000);
+        });
+        const HWND box = MessageBoxNaming(readOnly, 30000);
+        if (box != nullptr) {
+            const DWORD start = GetTickCount();
+            second = RunProgram(Devhost("--set-mode 2 --save \"" + document_ + "\""), 30000);
+            took = GetTickCount() - start;
+            stillOpen = IsWindow(box) && IsWindowVisible(box);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        ASSERT_NE(box, nullptr) << "the first host showed no message";
+    }
+    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(readOnly.c_str());
+    EXPECT_TRUE(stillOpen) << "the first host's message closed before the second save ended";
+    EXPECT_LT(took, kPromptly) << "the second save took " << took << " ms";
+    EXPECT_EQ(0u, second.exitCode) << second.Text();
+    EXPECT_TRUE(second.Starting("message:").empty()) << second.Text();
+    EXPECT_TRUE(ReadAll(document_) == WindowsForm(saved)) << "not converted:\n" << second.Text();
+    EXPECT_EQ(0u, first.exitCode) << first.Text();
+    EXPECT_FALSE(NoteLeft());
 }
 
 } // namespace
