@@ -21,9 +21,10 @@ using framework::UniqueLocal;
 // there that another account made first).
 constexpr const char* kNamespaces[] = {"Global", "Local"};
 
-// The lock this thread holds, null for none. The system's lock is recursive: a rewrite started
-// again on this thread while one runs (from anything under it that lets the host's messages in)
-// must not run over the first one's files and note.
+// The lock this thread holds, null for none; its messages go to it. The system's lock is
+// recursive: a rewrite started again on this thread while one runs must not run over the first
+// one's files and note. No box shows under the lock any more to let the host in again; this keeps
+// it so for anything else that might.
 thread_local RewriteLock* t_held = nullptr;
 
 // The user of the process's token, as text: the same in each session, elevated or not.
@@ -99,15 +100,13 @@ RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWO
     }
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
     for (const char* space : kNamespaces) {
-        name_ = LockName(space, sid, place);
-        mutex_.reset(CreateMutexA(&attributes, FALSE, name_.c_str()));
+        mutex_.reset(CreateMutexA(&attributes, FALSE, LockName(space, sid, place).c_str()));
         if (mutex_) {
             break;
         }
         error = GetLastError();
     }
     if (!mutex_) {
-        name_.clear();
         return Result::Failed;
     }
     error = ERROR_SUCCESS;

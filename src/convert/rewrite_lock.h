@@ -39,9 +39,6 @@ public:
     // behind if it was in the middle of a rewrite.
     Result Take(const framework::RegistryValue& place, DWORD wait, DWORD& error);
 
-    // The lock's name, in the namespace where it was made; empty before a Take made it.
-    const std::string& name() const { return name_; }
-
     // For a message of this thread: true when the thread holds a lock, which then takes text
     // (leaving it empty) and keeps it until it is released. Throws std::bad_alloc, and then
     // keeps nothing.
@@ -54,7 +51,6 @@ private:
     static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 
     framework::UniqueHandle mutex_;
-    std::string name_;
     bool owned_ = false;
     std::vector<std::string> messages_;
     // Where among them the lack of memory is told, if anywhere.
@@ -62,8 +58,8 @@ private:
 };
 
 // How long a save waits for another process's rewrite before it gives up and leaves its file as
-// saved: nobody waits on a person inside the lock, so this covers the file work of a large save
-// (hundreds of megabytes), and no longer keeps the host frozen.
+// saved, told so: nobody waits on a person inside the lock, so this is file work alone, a save of
+// gigabytes on a fast disk. Longer would freeze the waiting host for what a slow disk takes.
 constexpr DWORD kRewriteLockWait = 15000;
 
 } // namespace eolwise

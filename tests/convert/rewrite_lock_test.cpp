@@ -112,12 +112,15 @@ TEST_F(RewriteLockTest, TheLockIsTheUsersOwn) {
             RewriteLock lock;
             DWORD error = ERROR_SUCCESS;
             ASSERT_EQ(lock.Take(record_, 0, error), RewriteLock::Result::Taken) << error;
-            EXPECT_EQ(lock.name(), Named(row.space));
             const HANDLE seen = OpenMutexA(READ_CONTROL, FALSE, Named(row.space).c_str());
             ASSERT_NE(seen, nullptr) << "no " << Named(row.space) << ": error " << GetLastError();
             const std::string dacl = DaclOf(seen);
             CloseHandle(seen);
             EXPECT_EQ(Entries(dacl), (std::vector<std::string>{"A " + sid, "A SY"})) << dacl;
+            if (!row.globalRefused) {
+                EXPECT_EQ(OpenMutexA(READ_CONTROL, FALSE, Named("Local").c_str()), nullptr)
+                    << "a second lock in the session's namespace";
+            }
         }
         if (squatter != nullptr) {
             CloseHandle(squatter);
