@@ -47,6 +47,22 @@ void DDX_Radio(DataExchange& dx, int firstId, int& index) {
     }
 }
 
+void DDX_Check(DataExchange& dx, int id, int& value) {
+    if (dx.Failed()) {
+        return;
+    }
+    const HWND control = GetDlgItem(dx.DialogWindow(), id);
+    if (control == nullptr) {
+        dx.Fail();
+        return;
+    }
+    if (dx.SaveAndValidate()) {
+        value = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0));
+    } else {
+        SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+    }
+}
+
 void DDX_Text(DataExchange& dx, int id, std::string& text) {
     if (dx.Failed()) {
         return;
