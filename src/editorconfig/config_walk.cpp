@@ -1,7 +1,7 @@
 #include "editorconfig/config_walk.h"
 
 #include "editorconfig/code_points.h"
-#include "framework/owners.h"
+#include "editorconfig/config_cache.h"
 
 #include <windows.h>
 
@@ -77,30 +77,6 @@ std::wstring NameToOpen(std::wstring_view folder, const std::wstring& configName
     return name;
 }
 
-// The whole file, or false when it can't be opened or read.
-bool ReadWholeFile(const std::wstring& name, std::string* bytes) {
-    const framework::UniqueFileHandle file(CreateFileW(
-        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
-        return false;
-    }
-    bytes->clear();
-    constexpr DWORD kChunk = 64 * 1024;
-    for (;;) {
-        const size_t used = bytes->size();
-        bytes->resize(used + kChunk);
-        DWORD read = 0;
-        if (!ReadFile(file.get(), &(*bytes)[used], kChunk, &read, nullptr)) {
-            return false;
-        }
-        bytes->resize(used + read);
-        if (read == 0) {
-            return true;
-        }
-    }
-}
-
 } // namespace
 
 size_t AbsoluteRootLength(std::wstring_view path) {
@@ -121,7 +97,6 @@ bool WalkConfigFiles(const std::wstring& path, const std::wstring& configName,
     if (root == 0) {
         return false;
     }
-    std::string bytes;
     size_t end = path.find_last_of(L"\\/");
     for (;;) {
         // A run of separators parts two names once.
@@ -129,11 +104,10 @@ bool WalkConfigFiles(const std::wstring& path, const std::wstring& configName,
             --end;
         }
         const std::wstring_view folder = std::wstring_view(path).substr(0, end);
-        if (ReadWholeFile(NameToOpen(folder, configName), &bytes)) {
-            ConfigFile file;
+        ConfigFile file;
+        if (ReadConfigFile(NameToOpen(folder, configName), &file.text)) {
             file.path = std::wstring(folder) + path[end] + configName;
             file.folder = PathForMatching(folder);
-            file.text = ReadConfigText(bytes);
             const bool isRoot = file.text.root;
             files->push_back(std::move(file));
             if (isRoot) {
