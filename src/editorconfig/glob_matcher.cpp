@@ -13,27 +13,30 @@ bool IsDigit(char32_t c) {
     return c >= '0' && c <= '9';
 }
 
-// The end of the set that opens at glob[open], just past its ']', or kNone when the '[' is
-// plain text: unclosed, or holding a '/'. A ']' first in the set is one of its characters.
-size_t SetEnd(const std::u32string& glob, size_t open) {
+// What a '[' opens: a set; plain text up to its ']', for a set that would hold a '/'; or, when
+// nothing closes it, a plain '[' alone. A ']' first in the set is one of its characters.
+enum class Bracket { Set, Text, Alone };
+
+// The kind of the bracket that opens at glob[open], and its end, just past its ']'.
+Bracket ScanBracket(const std::u32string& glob, size_t open, size_t* end) {
     size_t i = open + 1;
     if (i < glob.size() && glob[i] == '!') {
         ++i;
     }
+    bool slash = false;
     for (bool first = true; i < glob.size(); first = false) {
         const char32_t c = glob[i];
         if (c == ']' && !first) {
-            return i + 1;
+            *end = i + 1;
+            return slash ? Bracket::Text : Bracket::Set;
         }
         if (c == '\\' && i + 1 < glob.size()) {
             ++i;
         }
-        if (glob[i] == '/') {
-            return kNone;
-        }
+        slash = slash || glob[i] == '/';
         ++i;
     }
-    return kNone;
+    return Bracket::Alone;
 }
 
 // What a '{' stands for.
@@ -65,8 +68,8 @@ std::vector<Brace> ClassifyBraces(const std::u32string& glob) {
         if (c == '\\') {
             ++i;
         } else if (c == '[') {
-            const size_t end = SetEnd(glob, i);
-            if (end != kNone) {
+            size_t end = 0;
+            if (ScanBracket(glob, i, &end) != Bracket::Alone) {
                 i = end - 1;
             }
         } else if (c == '{') {
@@ -125,10 +128,13 @@ GlobMatcher::GlobMatcher(std::u32string_view folder, std::string_view name) : fo
 
 void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
     const auto addNode = [this](Step step, char32_t argument) {
-        nodes_.push_back(Node{step, argument, -1, {}});
+        nodes_.push_back(Node{step, argument, -1, -1});
         return static_cast<int>(nodes_.size() - 1);
     };
-    const auto link = [this](int from, int to) { nodes_[from].splits.push_back(to); };
+    const auto link = [this](int from, int to) {
+        edges_.push_back(Edge{to, nodes_[from].firstEdge});
+        nodes_[from].firstEdge = static_cast<int>(edges_.size() - 1);
+    };
     int current = addNode(Step::Split, 0);
     start_ = current;
     const auto consume = [&](Step step, char32_t argument) {
@@ -175,8 +181,14 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
         const char32_t c = glob[i];
         if (c == '\\') {
             consume(Step::Char, i + 1 < glob.size() ? glob[++i] : c);
-        } else if (c == '[' && SetEnd(glob, i) != kNone) {
-            const size_t end = SetEnd(glob, i) - 1;
+        } else if (size_t past = 0; c == '[' && ScanBracket(glob, i, &past) == Bracket::Text) {
+            consume(Step::Char, c);
+            for (++i; i < past; ++i) {
+                consume(Step::Char, glob[i] == '\\' && i + 1 < past ? glob[++i] : glob[i]);
+            }
+            --i;
+        } else if (c == '[' && ScanBracket(glob, i, &past) == Bracket::Set) {
+            const size_t end = past - 1;
             CharSet set;
             size_t k = i + 1;
             if (glob[k] == '!') {
@@ -316,7 +328,8 @@ bool GlobMatcher::Matches(std::u32string_view path) const {
     // of digits enters its next state where the run ends.
     std::vector<int> active;
     std::vector<int> next{start_};
-    std::vector<std::vector<int>> later(spans);
+    // (position, state) for the states that number ranges enter further on.
+    std::vector<std::pair<size_t, int>> later;
     std::vector<size_t> seen(nodes_.size(), kNone);
     std::vector<int> pending;
     size_t lastLater = kNone;
@@ -324,9 +337,16 @@ bool GlobMatcher::Matches(std::u32string_view path) const {
         active.clear();
         pending.swap(next);
         next.clear();
-        if (position < spans) {
-            pending.insert(pending.end(), later[position].begin(), later[position].end());
+        for (const auto& [at, node] : later) {
+            if (at == position) {
+                pending.push_back(node);
+            }
         }
+        later.erase(std::remove_if(later.begin(), later.end(),
+                                   [position](const std::pair<size_t, int>& entry) {
+                                       return entry.first == position;
+                                   }),
+                    later.end());
         while (!pending.empty()) {
             const int node = pending.back();
             pending.pop_back();
@@ -335,8 +355,9 @@ bool GlobMatcher::Matches(std::u32string_view path) const {
             }
             seen[node] = position;
             if (nodes_[node].step == Step::Split) {
-                pending.insert(pending.end(), nodes_[node].splits.begin(),
-                               nodes_[node].splits.end());
+                for (int edge = nodes_[node].firstEdge; edge >= 0; edge = edges_[edge].next) {
+                    pending.push_back(edges_[edge].target);
+                }
             } else {
                 active.push_back(node);
             }
@@ -374,7 +395,7 @@ bool GlobMatcher::Matches(std::u32string_view path) const {
             case Step::Number: {
                 const size_t end = NumberEnd(text, position, digitsEnd, numbers_[state.argument]);
                 if (end != kNone) {
-                    later[end].push_back(state.next);
+                    later.emplace_back(end, state.next);
                     lastLater = lastLater == kNone ? end : std::max(lastLater, end);
                 }
                 break;

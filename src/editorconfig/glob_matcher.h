@@ -24,9 +24,14 @@ private:
     enum class Step : unsigned char { Split, Char, NotSlash, Any, Set, Number, Accept };
     struct Node {
         Step step = Step::Split;
-        char32_t argument = 0;   // the character, or the index of the set or number range
-        int next = -1;           // where a consuming step goes
-        std::vector<int> splits; // where a split goes without consuming
+        char32_t argument = 0; // the character, or the index of the set or number range
+        int next = -1;         // where a consuming step goes
+        int firstEdge = -1;    // the first of a split's edges, in edges_
+    };
+    // Where a split goes without consuming, one list a split, kept in one array.
+    struct Edge {
+        int target;
+        int next;
     };
     struct CharSet {
         bool negated = false;
@@ -49,6 +54,7 @@ private:
     bool never_ = false;
     int start_ = 0;
     std::vector<Node> nodes_;
+    std::vector<Edge> edges_;
     std::vector<CharSet> sets_;
     std::vector<NumberRange> numbers_;
 };

@@ -66,7 +66,12 @@ void AddDerivedValues(const Version& version, PropertyList* list) {
     Property* indent = list->Find("indent_size");
     const Property* width = list->Find("tab_width");
     if (tabSizes && indent != nullptr && indent->value == "tab" && width != nullptr) {
-        indent->value = width->value;
+        // The width's value is case-sensitive; the size's, which takes it, is not.
+        std::string value = width->value;
+        for (char& c : value) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        indent->value = value;
     }
 }
 
