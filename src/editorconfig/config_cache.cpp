@@ -9,14 +9,20 @@
 namespace eolwise::editorconfig {
 namespace {
 
-// Larger files are read each time; so many files at the most are kept.
+// Larger files are read each time; so many files, of so many bytes together, at the most are
+// kept, and all are let go when one more would pass either.
 constexpr ULONGLONG kMostCachedSize = 64 * 1024;
 constexpr size_t kMostCachedFiles = 256;
+constexpr ULONGLONG kMostCachedBytes = 1024 * 1024;
 // Two seconds, in the 100 ns units of file times.
 constexpr ULONGLONG kTimeGrain = 2 * 10000000ull;
 
 ULONGLONG AsNumber(FILETIME time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+ULONGLONG SizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
@@ -76,15 +82,18 @@ public:
     void Keep(const std::wstring& name, const WIN32_FILE_ATTRIBUTE_DATA& data,
               const ConfigText& text) {
         Hold hold(lock_);
-        if (entries_.size() >= kMostCachedFiles) {
+        ForgetHeld(name);
+        if (entries_.size() >= kMostCachedFiles || bytes_ + SizeOf(data) > kMostCachedBytes) {
             entries_.clear();
+            bytes_ = 0;
         }
         entries_[name] = Entry{data, text};
+        bytes_ += SizeOf(data);
     }
 
     void Forget(const std::wstring& name) {
         Hold hold(lock_);
-        entries_.erase(name);
+        ForgetHeld(name);
     }
 
 private:
@@ -99,8 +108,17 @@ private:
         CRITICAL_SECTION& lock_;
     };
 
+    void ForgetHeld(const std::wstring& name) {
+        const auto entry = entries_.find(name);
+        if (entry != entries_.end()) {
+            bytes_ -= SizeOf(entry->second.data);
+            entries_.erase(entry);
+        }
+    }
+
     CRITICAL_SECTION lock_;
     std::unordered_map<std::wstring, Entry> entries_;
+    ULONGLONG bytes_ = 0;
 };
 
 Cache& TheCache() {
@@ -128,7 +146,7 @@ bool ReadConfigFile(const std::wstring& name, ConfigText* text) {
         return false;
     }
     *text = ReadConfigText(bytes);
-    const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const ULONGLONG size = SizeOf(data);
     // What was read is what the times describe only if no write came after them; one within
     // the grain of the times would not show.
     if (size == bytes.size() && size <= kMostCachedSize &&
