@@ -1,5 +1,5 @@
 # The release: what `cmake --install` puts into a folder and `cpack` zips for a Windows user.
-# EOLWISE.dll stripped of its symbols and debugging sections, the README's Windows part as
+# EOLWISE.dll and eolwise-editorconfig.exe stripped of their symbols and debugging sections, the README's Windows part as
 # README.txt and the licence as LICENSE.txt, both with CR LF line ends.
 
 # The version comes from the header that the version resource is built from: the first three of
@@ -18,7 +18,8 @@ endif()
 set(version_shown ${CMAKE_MATCH_1})
 
 set(release_dir ${CMAKE_BINARY_DIR}/release)
-set(release_files ${release_dir}/EOLWISE.dll ${release_dir}/README.txt ${release_dir}/LICENSE.txt)
+set(release_files ${release_dir}/EOLWISE.dll ${release_dir}/eolwise-editorconfig.exe
+                  ${release_dir}/README.txt ${release_dir}/LICENSE.txt)
 set(windows_text ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake)
 add_custom_command(
     OUTPUT ${release_dir}/EOLWISE.dll
@@ -26,6 +27,13 @@ add_custom_command(
     COMMAND ${CMAKE_STRIP} --strip-all -o ${release_dir}/EOLWISE.dll $<TARGET_FILE:EOLWISE>
     DEPENDS EOLWISE
     COMMENT "Stripped EOLWISE.dll for the release")
+add_custom_command(
+    OUTPUT ${release_dir}/eolwise-editorconfig.exe
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${release_dir}
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${release_dir}/eolwise-editorconfig.exe
+            $<TARGET_FILE:eolwise-editorconfig>
+    DEPENDS eolwise-editorconfig
+    COMMENT "Stripped eolwise-editorconfig.exe for the release")
 add_custom_command(
     OUTPUT ${release_dir}/README.txt
     COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${release_dir}/README.txt

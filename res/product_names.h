@@ -1,7 +1,7 @@
 #pragma once
 
 // The product's fixed names, each spelled once: the ProgIDs that registration writes, and the
-// host's key for this add-in, which ends in the ProgID, with the value that holds the mode.
+// host's key for this add-in, which ends in the ProgID, with the values that hold the settings.
 // Macros, so that "L" EOLWISE_PROG_ID gives the wide form.
 
 #define EOLWISE_PROG_ID "Eolwise.DSAddIn.1"
@@ -14,5 +14,7 @@
 #define EOLWISE_ADD_INS_KEY EOLWISE_HOST_KEY "\\6.0\\AddIns"
 #define EOLWISE_ADD_IN_KEY EOLWISE_ADD_INS_KEY "\\" EOLWISE_PROG_ID
 #define EOLWISE_MODE_VALUE "EnableM"
+// Beside the mode: whether saves follow the projects' .editorconfig files (0 turns that off).
+#define EOLWISE_EDITORCONFIG_VALUE "EditorConfig"
 // Beside the mode: the note that a rewrite keeps there while it runs.
 #define EOLWISE_REWRITE_NOTE_VALUE "RewriteInProgress"

@@ -14,6 +14,18 @@ bool StartsGroup(HWND control) {
     return (GetWindowLongA(control, GWL_STYLE) & WS_GROUP) != 0;
 }
 
+// The control that an exchange works on; null, and the exchange failed, where there is none.
+HWND ExchangedControl(DataExchange& dx, int id) {
+    if (dx.Failed()) {
+        return nullptr;
+    }
+    const HWND control = GetDlgItem(dx.DialogWindow(), id);
+    if (control == nullptr) {
+        dx.Fail();
+    }
+    return control;
+}
+
 } // namespace
 
 void DDX_Radio(DataExchange& dx, int firstId, int& index) {
@@ -47,13 +59,21 @@ void DDX_Radio(DataExchange& dx, int firstId, int& index) {
     }
 }
 
-void DDX_Text(DataExchange& dx, int id, std::string& text) {
-    if (dx.Failed()) {
+void DDX_Check(DataExchange& dx, int id, int& value) {
+    const HWND control = ExchangedControl(dx, id);
+    if (control == nullptr) {
         return;
     }
-    const HWND control = GetDlgItem(dx.DialogWindow(), id);
+    if (dx.SaveAndValidate()) {
+        value = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0));
+    } else {
+        SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+    }
+}
+
+void DDX_Text(DataExchange& dx, int id, std::string& text) {
+    const HWND control = ExchangedControl(dx, id);
     if (control == nullptr) {
-        dx.Fail();
         return;
     }
     if (!dx.SaveAndValidate()) {
@@ -67,15 +87,12 @@ void DDX_Text(DataExchange& dx, int id, std::string& text) {
 }
 
 void DDX_Control(DataExchange& dx, int id, StaticControl& control) {
-    if (dx.Failed() || control.IsAttached()) {
+    if (control.IsAttached()) {
         return;
     }
-    const HWND window = GetDlgItem(dx.DialogWindow(), id);
-    if (window == nullptr) {
-        dx.Fail();
-        return;
+    if (const HWND window = ExchangedControl(dx, id)) {
+        control.Attach(window);
     }
-    control.Attach(window);
 }
 
 } // namespace framework

@@ -33,6 +33,9 @@ private:
 // controls, an index that names no button clears them all.
 void DDX_Radio(DataExchange& dx, int firstId, int& index);
 
+// A check box: value 0 unchecked, 1 checked, 2 indeterminate (BST_ values).
+void DDX_Check(DataExchange& dx, int id, int& value);
+
 // The control's window text.
 void DDX_Text(DataExchange& dx, int id, std::string& text);
 

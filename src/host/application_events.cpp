@@ -2,6 +2,7 @@
 
 #include "host/commands.h"
 #include "host/save_rewrite.h"
+#include "settings/editorconfig_setting.h"
 #include "settings/mode_setting.h"
 
 namespace eolwise {
@@ -9,7 +10,7 @@ namespace eolwise {
 HRESULT ApplicationEvents::DocumentSave(IDispatch* document) {
     MANAGE_MODULE_STATE();
     if (owner() != nullptr) {
-        RewriteSavedDocument(owner()->application(), document, CurrentMode);
+        RewriteSavedDocument(owner()->application(), document, CurrentMode, FollowEditorConfig);
     }
     return S_OK;
 }

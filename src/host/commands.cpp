@@ -4,6 +4,7 @@
 #include "host/application_events.h"
 #include "host/debugger_events.h"
 #include "host/host_allocation.h"
+#include "settings/editorconfig_setting.h"
 #include "settings/mode_setting.h"
 #include "ui/options_dialog.h"
 
@@ -68,6 +69,7 @@ HRESULT Commands::EolwiseCommandMethod() {
     }
     application_->EnableModeless(VARIANT_TRUE);
     SaveModeToRegistry();
+    SaveEditorConfigSettingToRegistry();
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/file_code_page.h"
 #include "framework/message_box.h"
 #include "framework/owners.h"
+#include "host/end_of_line_rule.h"
 #include "host/rewrite_note_value.h"
 
 #include <new>
@@ -11,9 +12,9 @@
 
 namespace eolwise {
 
-void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
-                          LineEndingMode mode) noexcept {
-    if (mode == LineEndingMode::Default) {
+void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, LineEndingMode mode,
+                          bool followEditorConfig) noexcept {
+    if (mode == LineEndingMode::Default && !followEditorConfig) {
         return;
     }
     framework::ComPtr<IDispatch> document = savedDocument;
@@ -32,6 +33,12 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
     }
     try {
         const std::wstring name(fullName.get(), SysStringLen(fullName.get()));
+        if (followEditorConfig) {
+            mode = DecideEndOfLine(name, mode).mode;
+        }
+        if (mode == LineEndingMode::Default) {
+            return;
+        }
         std::string path;
         if (!framework::NarrowExactly(name, framework::FileCodePage(), path)) {
             framework::ShowMessageBox(("The file " + framework::AsShown(name) +
@@ -43,7 +50,7 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument,
         }
         RewriteFile(path.c_str(), mode, RewriteNoteValue());
     } catch (const std::bad_alloc&) {
-        // No room for the path: nothing was touched.
+        // No room for the path or the rules: nothing was touched.
     }
 }
 

@@ -4,18 +4,21 @@
 #include "module/server_module_record.h"
 
 #include "framework/module_state.h"
+#include "settings/editorconfig_setting.h"
 #include "settings/mode_setting.h"
 
 namespace eolwise {
 
 BOOL AddInApp::InitInstance() {
     LoadModeFromRegistry();
+    LoadEditorConfigSettingFromRegistry();
     StartServerModule(framework::StaticModuleState().instance, ClassTable);
     return TRUE;
 }
 
 int AddInApp::ExitInstance() {
     SaveModeToRegistry();
+    SaveEditorConfigSettingToRegistry();
     StopServerModule();
     return 0;
 }

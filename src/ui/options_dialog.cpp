@@ -1,5 +1,6 @@
 #include "ui/options_dialog.h"
 
+#include "settings/editorconfig_setting.h"
 #include "settings/mode_setting.h"
 #include "ui/about_dialog.h"
 
@@ -17,6 +18,7 @@ const framework::MessageMap* OptionsDialog::GetMessageMap() const {
         framework::OnClicked<OptionsDialog, &OptionsDialog::OnModeRadio>(IDC_MODE_UNIX),
         framework::OnClicked<OptionsDialog, &OptionsDialog::OnModeRadio>(IDC_MODE_WINDOWS),
         framework::OnClicked<OptionsDialog, &OptionsDialog::OnModeRadio>(IDC_MODE_DEFAULT),
+        framework::OnClicked<OptionsDialog, &OptionsDialog::OnFollowCheck>(IDC_FOLLOW_EDITORCONFIG),
     };
     static const framework::MessageMap map =
         framework::MakeMessageMap(Dialog::GetMessageMap(), entries);
@@ -27,11 +29,13 @@ const framework::MessageMap* OptionsDialog::GetMessageMap() const {
 // the mode's own number.
 void OptionsDialog::DoDataExchange(framework::DataExchange& dx) {
     framework::DDX_Radio(dx, IDC_MODE_DEFAULT, ModeIndex);
+    framework::DDX_Check(dx, IDC_FOLLOW_EDITORCONFIG, FollowCheck);
 }
 
 BOOL OptionsDialog::OnInitDialog() {
     Dialog::OnInitDialog();
     ModeIndex = static_cast<std::int32_t>(CurrentMode);
+    FollowCheck = FollowEditorConfig ? BST_CHECKED : BST_UNCHECKED;
     UpdateData(false);
     return TRUE;
 }
@@ -39,6 +43,12 @@ BOOL OptionsDialog::OnInitDialog() {
 void OptionsDialog::OnModeRadio() {
     UpdateData(true);
     CurrentMode = static_cast<LineEndingMode>(ModeIndex);
+}
+
+// The auto check box has already toggled itself.
+void OptionsDialog::OnFollowCheck() {
+    UpdateData(true);
+    FollowEditorConfig = FollowCheck == BST_CHECKED;
 }
 
 void OptionsDialog::OnAboutButton() {

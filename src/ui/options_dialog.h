@@ -1,7 +1,8 @@
 #pragma once
 
 // The options dialog: three radio buttons pick the conversion mode, which changes at each click;
-// "?" opens the About box. Closing the dialog neither confirms nor undoes anything.
+// a check box turns the projects' .editorconfig files on or off, also at each click; "?" opens
+// the About box. Closing the dialog neither confirms nor undoes anything.
 
 #include "framework/dialog.h"
 
@@ -18,6 +19,8 @@ public:
 
     // The checked radio button's index, which is also the LineEndingMode; -1 when none is.
     std::int32_t ModeIndex = -1;
+    // The check box's state: BST_CHECKED when saves follow the .editorconfig files.
+    int FollowCheck = BST_UNCHECKED;
 
 protected:
     const framework::MessageMap* GetMessageMap() const override;
@@ -27,6 +30,7 @@ protected:
 private:
     void OnAboutButton();
     void OnModeRadio();
+    void OnFollowCheck();
 };
 
 } // namespace eolwise

@@ -157,8 +157,9 @@ TEST_F(EndToEnd, ASaveConvertsTheSavedFileInEachMode) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         const std::string path = File("mode" + std::to_string(c.mode) + ".txt", saved);
-        const Output out =
-            Host("--set-mode " + std::to_string(c.mode) + " --save \"" + path + "\"");
+        // With the rules off: with them on, Default asks for the name to look them up.
+        const Output out = Host("--set-editorconfig 0 --set-mode " + std::to_string(c.mode) +
+                                " --save \"" + path + "\"");
         EXPECT_EQ(c.expected, ReadAll(path)) << out.Text();
         EXPECT_EQ(1u, out.Starting("save:").size()) << out.Text();
         EXPECT_TRUE(out.Has("event: DocumentSave -> S_OK")) << out.Text();

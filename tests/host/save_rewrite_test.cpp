@@ -15,6 +15,10 @@ using fakes::FakeDocument;
 using framework::ComPtr;
 using framework::NewObject;
 
+// The setting as it ships, on; the folders of these tests hold no .editorconfig file.
+constexpr bool kFollowRules = true;
+constexpr bool kRulesOff = false;
+
 class SaveRewriteTest : public RewriteFixture {
 protected:
     const ComPtr<FakeApplication> application_ = NewObject<FakeApplication>();
@@ -36,7 +40,7 @@ TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
         const int mode = static_cast<int>(row.mode);
         const std::string path = Document("mode.txt", row.input);
         const auto document = NewObject<FakeDocument>(path);
-        RewriteSavedDocument(application_.Get(), document.Get(), row.mode);
+        RewriteSavedDocument(application_.Get(), document.Get(), row.mode, kRulesOff);
         EXPECT_EQ(ReadWholeFile(path), row.expected) << "mode " << mode;
         EXPECT_EQ(LastWriteTime(path) != AsNumber(LongAgo()), row.rewritten)
             << "mode " << mode << ": the file was " << (row.rewritten ? "not " : "")
@@ -47,18 +51,39 @@ TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
     }
 }
 
-TEST_F(SaveRewriteTest, DefaultAsksTheHostForNothing) {
+TEST_F(SaveRewriteTest, DefaultWithoutTheRulesAsksTheHostForNothing) {
     const std::string path = Document("a.txt", "a\nb");
     const auto saved = NewObject<FakeDocument>(path);
     const auto active = NewObject<FakeDocument>(path);
     application_->SetActiveDocument(active.Get());
     const LineEndingMode mode = LineEndingMode::Default;
-    RewriteSavedDocument(application_.Get(), saved.Get(), mode);
-    RewriteSavedDocument(application_.Get(), nullptr, mode);
+    RewriteSavedDocument(application_.Get(), saved.Get(), mode, kRulesOff);
+    RewriteSavedDocument(application_.Get(), nullptr, mode, kRulesOff);
     EXPECT_EQ(application_->calls().all(), 0);
     EXPECT_EQ(saved->calls().all(), 0);
     EXPECT_EQ(active->calls().all(), 0);
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
+}
+
+// The rules need the document's name, and no more: with none for the file, nothing is written,
+// so a name the code page can't hold is no reason for a message either.
+TEST_F(SaveRewriteTest, DefaultWithTheRulesAsksOnlyForTheNameOfAFileNoRuleCovers) {
+    const std::string folder = documents_.path();
+    const std::wstring wideFolder(folder.begin(), folder.end());
+    for (const std::wstring& path : {wideFolder + L"\\a.txt", wideFolder + L"\\\u4E2D.txt"}) {
+        ASSERT_TRUE(WriteWholeFile(path, "a\nb"));
+        const auto saved = NewObject<FakeDocument>(path);
+        RewriteSavedDocument(application_.Get(), saved.Get(), LineEndingMode::Default,
+                             kFollowRules);
+        EXPECT_EQ(application_->calls().all(), 0);
+        EXPECT_EQ(saved->calls()[fakes::kFullName], 1);
+        // Slots 1 and 2 are AddRef and Release.
+        EXPECT_EQ(saved->calls().all() - saved->calls()[1] - saved->calls()[2], 1)
+            << "the document was asked for more than its name";
+        EXPECT_EQ(References(saved.Get()), 1u);
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+        DeleteFileW(path.c_str());
+    }
 }
 
 // A save of a background document, or Save All, names each saved document in turn: each is
@@ -76,7 +101,7 @@ TEST_F(SaveRewriteTest, RewritesEachSavedDocumentOnceNotTheActiveOne) {
     }
     for (const std::string& path : paths) {
         const auto document = NewObject<FakeDocument>(path);
-        RewriteSavedDocument(application_.Get(), document.Get(), mode);
+        RewriteSavedDocument(application_.Get(), document.Get(), mode, kFollowRules);
         EXPECT_EQ(document->calls()[fakes::kFullName], 1) << path;
         EXPECT_EQ(References(document.Get()), 1u) << path;
     }
@@ -94,7 +119,7 @@ TEST_F(SaveRewriteTest, WithoutASavedDocumentTheActiveOneIsRewritten) {
     const auto active = NewObject<FakeDocument>(path);
     application_->SetActiveDocument(active.Get());
     const LineEndingMode mode = LineEndingMode::Windows;
-    RewriteSavedDocument(application_.Get(), nullptr, mode);
+    RewriteSavedDocument(application_.Get(), nullptr, mode, kFollowRules);
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
     EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 1);
     EXPECT_EQ(References(active.Get()), 1u) << "the active document was not released once";
@@ -104,14 +129,14 @@ TEST_F(SaveRewriteTest, WithoutASavedDocumentTheActiveOneIsRewritten) {
 TEST_F(SaveRewriteTest, NothingHappensWithoutADocumentOrItsName) {
     const std::string path = Document("a.txt", "a\nb");
     const LineEndingMode mode = LineEndingMode::Windows;
-    RewriteSavedDocument(application_.Get(), nullptr, mode);
+    RewriteSavedDocument(application_.Get(), nullptr, mode, kFollowRules);
     EXPECT_EQ(application_->calls()[fakes::kActiveDocument], 1);
-    RewriteSavedDocument(nullptr, nullptr, mode);
+    RewriteSavedDocument(nullptr, nullptr, mode, kFollowRules);
 
     const auto failing = NewObject<FakeDocument>(path, E_FAIL);
-    RewriteSavedDocument(application_.Get(), failing.Get(), mode);
+    RewriteSavedDocument(application_.Get(), failing.Get(), mode, kFollowRules);
     const auto nameless = NewObject<FakeDocument>(path, S_OK, true);
-    RewriteSavedDocument(application_.Get(), nameless.Get(), mode);
+    RewriteSavedDocument(application_.Get(), nameless.Get(), mode, kFollowRules);
     EXPECT_EQ(failing->calls()[fakes::kFullName], 1);
     EXPECT_EQ(nameless->calls()[fakes::kFullName], 1);
     EXPECT_EQ(References(failing.Get()), 1u);
@@ -131,7 +156,7 @@ TEST_F(SaveRewriteTest, NameOutsideTheCodePageIsNotNarrowedToAnotherFile) {
         ASSERT_TRUE(WriteWholeFile(wide, "x\ny"));
         const auto document = NewObject<FakeDocument>(wide);
         const LineEndingMode mode = LineEndingMode::Windows;
-        RewriteSavedDocument(application_.Get(), document.Get(), mode);
+        RewriteSavedDocument(application_.Get(), document.Get(), mode, kFollowRules);
         ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
         EXPECT_NE(messages_.boxes()[0].text.find("code page"), std::string::npos) << MessageTexts();
         EXPECT_EQ(ReadWholeFile(neighbour), "a\nb");
@@ -171,7 +196,7 @@ TEST_F(SaveRewriteTest, PathIsNarrowedInTheCodePageOfTheFileFunctions) {
         const auto document = NewObject<FakeDocument>(path);
         const LineEndingMode mode = LineEndingMode::Unix;
         SetFileApisToOEM();
-        RewriteSavedDocument(application_.Get(), document.Get(), mode);
+        RewriteSavedDocument(application_.Get(), document.Get(), mode, kFollowRules);
         SetFileApisToANSI();
         const int character = row.name[0] == L'c' ? row.name[3] : row.name[0];
         EXPECT_EQ(ReadWholeFile(path), row.expected) << "U+" << std::hex << character;
@@ -195,7 +220,7 @@ TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
         const DWORD expected = GetLastError();
         const auto document = NewObject<FakeDocument>(path);
         const LineEndingMode mode = LineEndingMode::Unix;
-        RewriteSavedDocument(application_.Get(), document.Get(), mode);
+        RewriteSavedDocument(application_.Get(), document.Get(), mode, kFollowRules);
         ASSERT_EQ(messages_.boxes().size(), 1u) << "path '" << path << "': " << MessageTexts();
         const RecordedMessageBox& box = messages_.boxes()[0];
         std::smatch match;

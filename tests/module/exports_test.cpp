@@ -252,8 +252,9 @@ TEST(ExportsConcurrencyTest, ReferenceAndServerLockPairsLeaveEveryCountWhereItSt
     EXPECT_HR(module.canUnloadNow(), S_OK) << "a lock was left behind";
 }
 
-// The mode is read at the module's start and written back at its stop.
-TEST(ModuleLifetimeTest, TheModeReadAtLoadIsWrittenBackAtUnload) {
+// The mode and the EditorConfig switch are read at the module's start and written back at its
+// stop; a switch not read would come back as its default, 1.
+TEST(ModuleLifetimeTest, TheSettingsReadAtLoadAreWrittenBackAtUnload) {
     framework::UniqueRegKey key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAddInKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               key.put(), nullptr),
@@ -261,6 +262,10 @@ TEST(ModuleLifetimeTest, TheModeReadAtLoadIsWrittenBackAtUnload) {
     const DWORD stored = 7;
     ASSERT_EQ(RegSetValueExA(key.get(), EOLWISE_MODE_VALUE, 0, REG_BINARY,
                              reinterpret_cast<const BYTE*>(&stored), sizeof(stored)),
+              ERROR_SUCCESS);
+    const DWORD off = 0;
+    ASSERT_EQ(RegSetValueExA(key.get(), EOLWISE_EDITORCONFIG_VALUE, 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&off), sizeof(off)),
               ERROR_SUCCESS);
     {
         const LoadedModule module;
@@ -274,7 +279,14 @@ TEST(ModuleLifetimeTest, TheModeReadAtLoadIsWrittenBackAtUnload) {
               ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD)) << "not written at unload";
     EXPECT_EQ(mode, stored) << "not read at load";
+    DWORD follow = 99;
+    size = sizeof(follow);
+    ASSERT_EQ(RegQueryValueExA(key.get(), EOLWISE_EDITORCONFIG_VALUE, nullptr, &type,
+                               reinterpret_cast<BYTE*>(&follow), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(follow, off) << "EditorConfig: got " << follow << ", expected 0";
     RegDeleteValueA(key.get(), EOLWISE_MODE_VALUE);
+    RegDeleteValueA(key.get(), EOLWISE_EDITORCONFIG_VALUE);
 }
 
 } // namespace

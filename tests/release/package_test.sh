@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # package_test.sh CMAKE CPACK BUILD OBJDUMP XP_CHECKER: CPack zips the release as scripts/package
 # does. The ZIP is named after the version resource of the DLL inside it and holds one folder:
-# EOLWISE.dll, README.txt and LICENSE.txt, the texts with Windows line ends. The DLL carries no
-# symbols or debugging sections, imports nothing that Windows XP lacks, and regsvr32 registers
-# it where it was unpacked and unregisters it again.
+# EOLWISE.dll, eolwise-editorconfig.exe, README.txt and LICENSE.txt, the texts with Windows line
+# ends. The DLL and the tool carry no symbols or debugging sections and import nothing that
+# Windows XP lacks; the tool runs from the folder; regsvr32 registers the DLL where it was
+# unpacked and unregisters it again.
 set -euo pipefail
 cmake=$1
 cpack=$2
@@ -38,7 +39,7 @@ name=$(basename "${zips[0]}" .zip)
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && "$cmake" -E tar xf "${zips[0]}")
 contents=$(cd "$work/unpacked" && find . -type f | sort | tr '\n' ' ')
-expected="./$name/EOLWISE.dll ./$name/LICENSE.txt ./$name/README.txt "
+expected="./$name/EOLWISE.dll ./$name/LICENSE.txt ./$name/README.txt ./$name/eolwise-editorconfig.exe "
 [ "$contents" = "$expected" ] || fail "$name.zip holds $contents; expected $expected"
 folder=$work/unpacked/$name
 dll=$folder/EOLWISE.dll
@@ -51,12 +52,18 @@ read -r minor major _ build_number < <(od -An -tu2 -j$((signature + 8)) -N8 "$dl
 [ "$name" = "eolwise-$major.$minor.$build_number-win32" ] ||
     fail "the ZIP is $name.zip; the DLL's version resource says $major.$minor.$build_number"
 
-debug_sections=$("$objdump" -h "$dll" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
-[ -z "$debug_sections" ] || fail "the DLL has debugging sections: $debug_sections"
-flags=$("$objdump" -f "$dll" | sed -n '/^architecture/{n;p}')
-[[ "$flags" != *HAS_SYMS* && "$flags" != *HAS_DEBUG* ]] || fail "the DLL is not stripped: $flags"
-
-"$xp_checker" "$dll" >"$work/xp.txt" 2>&1 || fail "the DLL is not XP-clean: $(cat "$work/xp.txt")"
+tool=$folder/eolwise-editorconfig.exe
+for image in "$dll" "$tool"; do
+    shown=$(basename "$image")
+    debug_sections=$("$objdump" -h "$image" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
+    [ -z "$debug_sections" ] || fail "$shown has debugging sections: $debug_sections"
+    flags=$("$objdump" -f "$image" | sed -n '/^architecture/{n;p}')
+    [[ "$flags" != *HAS_SYMS* && "$flags" != *HAS_DEBUG* ]] || fail "$shown is not stripped: $flags"
+    "$xp_checker" "$image" >"$work/xp.txt" 2>&1 || fail "$shown is not XP-clean: $(cat "$work/xp.txt")"
+done
+version_line=$(timeout 60 "$run" "$tool" --version | tr -d '\r') || true
+[ "$version_line" = "EditorConfig Eolwise Version 0.17.2" ] ||
+    fail "the unpacked tool printed '$version_line' for --version"
 
 for text in README.txt LICENSE.txt; do
     lines=$(grep -c '' "$folder/$text")
@@ -80,5 +87,5 @@ else
     fail "regsvr32 could not register the DLL from the ZIP"
 fi
 
-[ $status -eq 0 ] && echo "$name.zip: the three files; the DLL stripped, XP-clean and registrable"
+[ $status -eq 0 ] && echo "$name.zip: the four files; the DLL and the tool stripped and XP-clean, the DLL registrable"
 exit $status

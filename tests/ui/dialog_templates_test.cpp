@@ -183,7 +183,8 @@ TEST(DialogTemplatesTest, OnlyTheControlsTheCodeAddressesHaveIds) {
          {{IDC_MODE_DEFAULT, kButton},
           {IDC_MODE_UNIX, kButton},
           {IDC_MODE_WINDOWS, kButton},
-          {IDC_ABOUT_BUTTON, kButton}}},
+          {IDC_ABOUT_BUTTON, kButton},
+          {IDC_FOLLOW_EDITORCONFIG, kButton}}},
         {IDD_ABOUT, {{IDC_VERSION, kStatic}, {IDC_MAIL_LINK, kStatic}, {IDC_WEB_LINK, kStatic}}},
     };
     for (const auto& row : rows) {
@@ -234,6 +235,26 @@ TEST(DialogTemplatesTest, TheAboutButtonIsAPushButtonInTheTabOrder) {
     EXPECT_EQ(button->style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON))
         << "got " << Hex(button->style);
     EXPECT_NE(button->style & WS_TABSTOP, 0u) << "got " << Hex(button->style);
+}
+
+// The check box toggles itself before it reports the click, and comes after the "?" button, so
+// that "?" keeps the focus the dialog opens with; its own group keeps it out of the radios'.
+TEST(DialogTemplatesTest, TheEditorConfigBoxIsAnAutoCheckBoxAfterTheAboutButton) {
+    const Template dialog = Load(IDD_OPTIONS);
+    const Item* box = Find(dialog, IDC_FOLLOW_EDITORCONFIG);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->style & BS_TYPEMASK, static_cast<DWORD>(BS_AUTOCHECKBOX))
+        << "got " << Hex(box->style);
+    EXPECT_EQ(box->style & (WS_TABSTOP | WS_GROUP), static_cast<DWORD>(WS_TABSTOP | WS_GROUP))
+        << "got " << Hex(box->style);
+    EXPECT_EQ(box->text, "Follow .editorconfig files");
+    std::vector<WORD> tabStops;
+    for (const Item& item : dialog.items) {
+        if ((item.style & WS_TABSTOP) != 0) {
+            tabStops.push_back(item.id);
+        }
+    }
+    EXPECT_EQ(tabStops, (std::vector<WORD>{IDC_ABOUT_BUTTON, IDC_FOLLOW_EDITORCONFIG}));
 }
 
 // The links open the addresses they show. Without SS_NOTIFY a static lets the mouse through,

@@ -1,5 +1,6 @@
 #include "ui/options_dialog.h"
 
+#include "settings/editorconfig_setting.h"
 #include "settings/mode_setting.h"
 
 #include "modal_driver.h"
@@ -10,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace eolwise {
 namespace {
@@ -47,7 +50,10 @@ std::int32_t Mode() {
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = CurrentMode; }
-    void TearDown() override { CurrentMode = saved_; }
+    void TearDown() override {
+        CurrentMode = saved_;
+        FollowEditorConfig = true;
+    }
 
     // Opens the dialog with CurrentMode = mode and runs script against it.
     INT_PTR RunOptions(std::int32_t mode, OptionsDialog& dialog,
@@ -163,6 +169,44 @@ TEST_F(OptionsDialogTest, ClickingTheCheckedButtonStoresItsModeAgain) {
     EXPECT_EQ(modeAfterClick, 1);
     EXPECT_EQ(checks, (Checks{0, 1, 0})) << "got checks " << Describe(checks);
     EXPECT_EQ(Mode(), 1);
+}
+
+// The box opens as the setting stands, and each click changes the setting at once, before the
+// dialog closes; the mode is not touched.
+TEST_F(OptionsDialogTest, TheEditorConfigBoxOpensFromTheSettingAndEachClickStoresIt) {
+    const struct {
+        bool follow;
+        int clicks;
+        std::vector<bool> afterEachClick;
+    } rows[] = {
+        {true, 0, {}},      {false, 0, {}},           {true, 1, {false}},
+        {false, 1, {true}}, {true, 2, {false, true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("setting ") + (row.follow ? "1" : "0") + ", " +
+                     std::to_string(row.clicks) + " click(s)");
+        FollowEditorConfig = row.follow;
+        OptionsDialog dialog(nullptr);
+        LRESULT checkedAtOpen = -1;
+        std::vector<bool> afterEachClick;
+        LRESULT checkedAtEnd = -1;
+        RunOptions(1, dialog, [&](HWND window) {
+            const HWND box = GetDlgItem(window, IDC_FOLLOW_EDITORCONFIG);
+            checkedAtOpen = ModalDriver::Send(box, BM_GETCHECK);
+            for (int k = 0; k < row.clicks; ++k) {
+                Click(window, IDC_FOLLOW_EDITORCONFIG);
+                driver_.OnDialogThread([&] { afterEachClick.push_back(FollowEditorConfig); });
+            }
+            checkedAtEnd = ModalDriver::Send(box, BM_GETCHECK);
+            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        EXPECT_EQ(checkedAtOpen, row.follow ? BST_CHECKED : BST_UNCHECKED) << "the box at opening";
+        EXPECT_EQ(afterEachClick, row.afterEachClick) << "the setting right after each click";
+        const bool last = row.afterEachClick.empty() ? row.follow : row.afterEachClick.back();
+        EXPECT_EQ(checkedAtEnd, last ? BST_CHECKED : BST_UNCHECKED) << "the box before closing";
+        EXPECT_EQ(FollowEditorConfig, last) << "the setting after closing";
+        EXPECT_EQ(Mode(), 1) << "the box changed the mode";
+    }
 }
 
 TEST_F(OptionsDialogTest, AboutButtonRunsTheAboutBoxOverTheDialogAndComesBack) {

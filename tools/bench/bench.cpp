@@ -1,10 +1,11 @@
 // Throughput of the line-ending transforms and the NUL search beside memcpy, on 64 MiB buffers
 // made once from a fixed seed (and on one 1 MiB piece of them, in cache), and the cost of one
 // RewriteFile of a 4 KiB and of a 64 MiB file, each beside the same file steps done bare and one
-// CopyFileA. Writes the typical texts, our conversions of them and every figure into a folder,
-// where scripts/bench times dos2unix and unix2dos on the same files. With --working-set or --large,
-// a process of its own measures the memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and
-// adds its figures.
+// CopyFileA; the same 4 KiB save deep in a project that has .editorconfig files, with their rules
+// followed and not, and a hostile config file's lookup. Writes the typical texts, our conversions
+// of them and every figure into a folder, where scripts/bench times dos2unix and unix2dos on the
+// same files. With --working-set or --large, a process of its own measures the memory of a 256 MiB
+// save, or saves of 1.5 GiB and 2.5 GiB, and adds its figures.
 //
 //     bench FOLDER [REPETITIONS]
 //     bench --working-set FOLDER
@@ -16,6 +17,7 @@
 #include "framework/message_box.h"
 
 #include "bench_support.h"
+#include "editorconfig_saves.h"
 #include "file_steps.h"
 #include "large_saves.h"
 #include "sample_text.h"
@@ -179,31 +181,6 @@ void MeasureNulSearch(const Buffer& text, int repetitions, Table& table, Figures
     table.Gap();
 }
 
-// Median times of repetitions rounds that each run every one of runs once, in turn, so that a
-// change in what the machine gives shifts them all alike; after one round that warms caches.
-// prepare runs before each, untimed.
-template <typename Prepare>
-std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
-                                        const std::vector<std::function<void()>>& runs) {
-    std::vector<std::vector<double>> times(runs.size());
-    for (int round = 0; round <= repetitions; ++round) {
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            prepare();
-            const double start = Now();
-            runs[k]();
-            if (round != 0) {
-                times[k].push_back(Now() - start);
-            }
-        }
-    }
-    std::vector<double> medians;
-    for (std::vector<double>& each : times) {
-        std::sort(each.begin(), each.end());
-        medians.push_back(each[each.size() / 2]);
-    }
-    return medians;
-}
-
 // Unix mode on the CR LF text, beside the bare file steps and a CopyFileA of the same file; the
 // document is written anew (untimed) before each run. name says the text's size; figures get
 // prefix in front of their keys.
@@ -351,7 +328,9 @@ int main(int argc, char** argv) {
     const Buffer small(crlfText.begin(), crlfText.begin() + kSmallSave);
     const std::uint32_t smallCount = chosen.toUnix(small.data(), kSmallSave, output.data());
     return MeasureSave(folder, small, smallCount, 3 * repetitions, "4 KiB", "small_", figures) &&
-                   MeasureSave(folder, crlfText, unixCount, 3 * repetitions, "64 MiB", "", figures)
+                   MeasureSave(folder, crlfText, unixCount, 3 * repetitions, "64 MiB", "",
+                               figures) &&
+                   MeasureEditorConfigSaves(folder, small, smallCount, 3 * repetitions, figures)
                ? 0
                : 1;
 }

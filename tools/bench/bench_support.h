@@ -1,15 +1,18 @@
 #pragma once
 
-// What every measure of the bench uses: the sample texts' seed, the clock, a message handler that
-// never waits for a click, and the figures file that scripts/bench reads back.
+// What every measure of the bench uses: the sample texts' seed, the clock and its rounds in turn, a
+// message handler that never waits for a click, and the figures file that scripts/bench reads back.
 
 #include "framework/registry_value.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The sample texts of every measure come from this seed, the one the report prints.
 constexpr std::uint32_t kSeed = 20261222;
@@ -20,6 +23,31 @@ inline double Now() {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Median times of repetitions rounds that each run every one of runs once, in turn, so that a
+// change in what the machine gives shifts them all alike; after one round that warms caches.
+// prepare runs before each, untimed.
+template <typename Prepare>
+std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
+                                        const std::vector<std::function<void()>>& runs) {
+    std::vector<std::vector<double>> times(runs.size());
+    for (int round = 0; round <= repetitions; ++round) {
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            prepare();
+            const double start = Now();
+            runs[k]();
+            if (round != 0) {
+                times[k].push_back(Now() - start);
+            }
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& each : times) {
+        std::sort(each.begin(), each.end());
+        medians.push_back(each[each.size() / 2]);
+    }
+    return medians;
 }
 
 // The bench's rewrites keep their notes apart from the add-in's own.

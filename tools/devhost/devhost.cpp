@@ -41,6 +41,7 @@ void Usage() {
                  "  --last-time N       OnDisconnection's last-time flag (default -1)\n"
                  "  --cookie N          the add-in's cookie (default 42)\n"
                  "  --set-mode N        store N as the mode before the add-in loads\n"
+                 "  --set-editorconfig N  store N as the EditorConfig switch before it loads\n"
                  "  --add-command-fails AddCommand reports the command as not added\n"
                  "  --no-application    the application object answers no IApplication\n"
                  "  --no-debugger       the Debugger getter yields null\n"
@@ -67,6 +68,8 @@ struct Settings {
     long cookie = 42;
     bool setMode = false;
     DWORD mode = 0;
+    bool setEditorConfig = false;
+    DWORD editorConfig = 0;
     int dialogClick = 0;
     bool interactive = false;
     HostOptions host;
@@ -94,6 +97,9 @@ bool Parse(int argc, char** argv, Settings& settings) {
         } else if (option == "--set-mode" && hasValue) {
             settings.setMode = true;
             settings.mode = static_cast<DWORD>(std::atol(argv[++i]));
+        } else if (option == "--set-editorconfig" && hasValue) {
+            settings.setEditorConfig = true;
+            settings.editorConfig = static_cast<DWORD>(std::atol(argv[++i]));
         } else if (option == "--dialog-click" && hasValue) {
             settings.dialogClick = std::atoi(argv[++i]);
         } else if (option == "--add-command-fails") {
@@ -125,25 +131,32 @@ bool Parse(int argc, char** argv, Settings& settings) {
     return true;
 }
 
-std::string RegistryMode() {
+// A setting's value in the add-in's key, as the report shows it.
+std::string RegistryValue(const char* name) {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    if (RegGetValueA(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY, EOLWISE_MODE_VALUE, RRF_RT_REG_DWORD,
-                     nullptr, &value, &size) != ERROR_SUCCESS) {
+    if (RegGetValueA(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY, name, RRF_RT_REG_DWORD, nullptr, &value,
+                     &size) != ERROR_SUCCESS) {
         return "none";
     }
     return std::to_string(value);
 }
 
-void StoreMode(DWORD mode) {
+void ReportSettings() {
+    Report("registry: " EOLWISE_MODE_VALUE " %s", RegistryValue(EOLWISE_MODE_VALUE).c_str());
+    Report("registry: " EOLWISE_EDITORCONFIG_VALUE " %s",
+           RegistryValue(EOLWISE_EDITORCONFIG_VALUE).c_str());
+}
+
+void StoreSetting(const char* name, DWORD value) {
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY, 0, nullptr, 0, KEY_SET_VALUE,
                         nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, EOLWISE_MODE_VALUE, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
-                       sizeof(mode));
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof(value));
         RegCloseKey(key);
     }
-    Report("registry: EnableM set to %lu", static_cast<unsigned long>(mode));
+    Report("registry: %s set to %lu", name, static_cast<unsigned long>(value));
 }
 
 // What a file holds, as the report shows it before and after a save.
@@ -253,7 +266,7 @@ void RunCommand(HostApplication& application) {
                                          nullptr, nullptr, nullptr);
     Report("command: Invoke(%ld) -> %s", static_cast<long>(member),
            devhost::HResultText(ran).c_str());
-    Report("registry: EnableM %s", RegistryMode().c_str());
+    ReportSettings();
 }
 
 HostDocument* DocumentFor(std::vector<ComPtr<HostDocument>>& documents, const std::wstring& path) {
@@ -299,7 +312,10 @@ void Play(const Settings& settings, HostApplication& application,
 
 int Run(const Settings& settings) {
     if (settings.setMode) {
-        StoreMode(settings.mode);
+        StoreSetting(EOLWISE_MODE_VALUE, settings.mode);
+    }
+    if (settings.setEditorConfig) {
+        StoreSetting(EOLWISE_EDITORCONFIG_VALUE, settings.editorConfig);
     }
     CLSID clsid = {};
     const HRESULT known = CLSIDFromProgID(kProgId, &clsid);
@@ -370,6 +386,6 @@ int main(int argc, char** argv) {
     }
     const int status = Run(settings);
     CoUninitialize();
-    Report("registry: EnableM %s", RegistryMode().c_str());
+    ReportSettings();
     return status;
 }

@@ -92,13 +92,15 @@ void WindowWatcher::Run() {
 
 void WindowWatcher::Answer(HWND window) {
     if (GetDlgItem(window, IDC_MODE_UNIX) != nullptr) {
-        Report("dialog: options %s opened, checked %d", Quote(TextOf(window)).c_str(),
-               CheckedMode(window));
+        Report("dialog: options %s opened, checked %d, follows .editorconfig %u",
+               Quote(TextOf(window)).c_str(), CheckedMode(window),
+               IsDlgButtonChecked(window, IDC_FOLLOW_EDITORCONFIG));
         if (click_ != 0) {
             if (const HWND button = GetDlgItem(window, click_)) {
                 DWORD_PTR ignored = 0;
                 SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kClickWaitMs, &ignored);
-                Report("dialog: clicked %d, checked %d", click_, CheckedMode(window));
+                Report("dialog: clicked %d, checked %d, follows .editorconfig %u", click_,
+                       CheckedMode(window), IsDlgButtonChecked(window, IDC_FOLLOW_EDITORCONFIG));
             }
         }
         leaving_.insert(window);

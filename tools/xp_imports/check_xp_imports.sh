@@ -18,7 +18,9 @@ cc=${CC:-i686-w64-mingw32-gcc}
     exit 2
 }
 
-undated_runtime=' _amsg_exit _initterm _lock _unlock '
+# A program's start-up adds its own: the arguments, the environment, the app type and modes.
+undated_runtime=' _amsg_exit _initterm _lock _unlock __getmainargs __wgetmainargs __initenv 
+ __winitenv __p__commode __p__fmode __set_app_type '
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,265 @@
+// The lookup on real files where the differential test against the C core can't reach:
+// Windows roots and shares, names that Win32 would trim, names outside the ANSI code page,
+// configs that can't be read, the reader's limits, and inputs made to exhaust the matcher.
+
+#include "editorconfig/code_points.h"
+#include "editorconfig/config_reader.h"
+#include "editorconfig/config_walk.h"
+#include "editorconfig/glob_matcher.h"
+#include "editorconfig/property_lookup.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+using namespace eolwise::editorconfig;
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    return Utf8FromUtf16(text);
+}
+
+// Names go through "\\?\" so that a trailing dot or space reaches the file system.
+std::wstring Verbatim(const std::wstring& path) {
+    return L"\\\\?\\" + path;
+}
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(Verbatim(folder + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring path = folder + L"\\" + name;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveTree(path);
+            } else {
+                DeleteFileW(Verbatim(path).c_str());
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(Verbatim(folder).c_str());
+}
+
+class Tree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        root_ = std::wstring(temp) + L"ec-lookup-" + std::to_wstring(GetCurrentProcessId());
+        RemoveTree(root_);
+        ASSERT_TRUE(CreateDirectoryW(Verbatim(root_).c_str(), nullptr));
+    }
+    void TearDown() override { RemoveTree(root_); }
+
+    std::wstring Folder(const std::wstring& relative) {
+        std::wstring path = root_;
+        for (size_t start = 0; start <= relative.size();) {
+            const size_t end = std::min(relative.find(L'\\', start), relative.size());
+            path += L"\\" + relative.substr(start, end - start);
+            CreateDirectoryW(Verbatim(path).c_str(), nullptr);
+            start = end + 1;
+        }
+        return path;
+    }
+    static void Write(const std::wstring& path, const std::string& text) {
+        const HANDLE file = CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write a config, error " << GetLastError();
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    static std::string Shown(const LookupResult& result) {
+        std::string text;
+        for (const Property& property : result.properties) {
+            text += property.name + "=" + property.value + ";";
+        }
+        return text;
+    }
+
+    std::wstring root_;
+};
+
+TEST(AbsoluteRootLength, DrivesSharesAndVerbatimPathsAreAbsolute) {
+    const struct {
+        const wchar_t* path;
+        size_t root;
+    } cases[] = {
+        {L"C:\\a\\x.c", 2},
+        {L"c:/a/x.c", 2},
+        {L"C:x.c", 0},
+        {L"\\a\\x.c", 0},
+        {L"/tmp/x.c", 0},
+        {L"x.c", 0},
+        {L"\\\\server\\share\\x.c", 14},
+        {L"//server/share/x.c", 14},
+        {L"\\\\server\\x.c", 0},
+        {L"\\\\server\\share", 0},
+        {L"\\\\?\\C:\\x.c", 6},
+        {L"\\\\?\\UNC\\server\\share\\x.c", 20},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AbsoluteRootLength(c.path), c.root) << "for " << Utf8(c.path);
+    }
+}
+
+TEST_F(Tree, NamesThatWin32WouldTrimKeepTheirTrailingDotsAndSpaces) {
+    Write(root_ + L"\\.editorconfig", "root=true\n[*]\nfrom=root\n");
+    Write(Folder(L"dot.") + L"\\.editorconfig", "[*]\nfrom=dot\n");
+    Write(Folder(L"space ") + L"\\.editorconfig", "[*]\nfrom=space\n");
+    Write(Folder(L"dot") + L"\\.editorconfig", "[*]\nfrom=plain\n");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\dot.\\x.c")), "from=dot;");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\space \\x.c")), "from=space;");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\dot\\x.c")), "from=plain;");
+    // The file's own name is matched as written, trailing dot included.
+    Write(root_ + L"\\.editorconfig", "root=true\n[*.c.]\nk=v\n");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\x.c.")), "k=v;");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\x.c")), "");
+}
+
+TEST_F(Tree, NamesOutsideTheAnsiCodePageMatchByCharacter) {
+    const std::wstring greek = Folder(L"\u03a9\u03bc\u03ad\u03b3\u03b1");
+    Write(greek + L"\\.editorconfig",
+          "root=true\n[?.txt]\none=character\n[\xCE\xA9*/**]\nnever=here\n[{\xE6\x97\xA5,x}.txt]\n"
+          "brace=yes\n");
+    EXPECT_EQ(Shown(LookUp(greek + L"\\\u65e5.txt")), "one=character;brace=yes;");
+    // A character beyond the BMP is one character too.
+    EXPECT_EQ(Shown(LookUp(greek + L"\\\U0001F600.txt")), "one=character;");
+    const LookupResult result = LookUp(greek + L"\\x.txt");
+    ASSERT_EQ(result.properties.size(), 2u) << Shown(result);
+    EXPECT_EQ(result.properties[0].file, greek + L"\\.editorconfig");
+    EXPECT_EQ(result.properties[1].section, "{\xE6\x97\xA5,x}.txt");
+}
+
+TEST_F(Tree, BackslashesAndSlashesBothPartTheInputPath) {
+    Write(Folder(L"sub") + L"\\.editorconfig", "root=true\n[/deep/x.c]\nk=v\n");
+    Folder(L"sub\\deep");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\sub\\deep\\x.c")), "k=v;");
+    std::wstring slashes = root_ + L"/sub/deep/x.c";
+    EXPECT_EQ(Shown(LookUp(slashes)), "k=v;");
+    // A backslash in a glob escapes; it never parts names.
+    Write(root_ + L"\\sub\\.editorconfig", "root=true\n[deep\\\\x.c]\nk=v\n");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\sub\\deep\\x.c")), "");
+}
+
+TEST(LookUp, ARelativePathIsRefusedAndAShareThatIsNotThereHasNoRules) {
+    for (const wchar_t* path : {L"x.c", L"C:x.c", L"\\x.c", L"/tmp/x.c"}) {
+        EXPECT_EQ(LookUp(path).status, LookupStatus::NotAbsolute) << Utf8(path);
+    }
+    const LookupResult share = LookUp(L"\\\\no-such-server\\share\\a\\x.c");
+    EXPECT_EQ(share.status, LookupStatus::Found);
+    EXPECT_TRUE(share.properties.empty());
+}
+
+TEST_F(Tree, ConfigsThatCannotBeReadAreSkipped) {
+    Write(root_ + L"\\.editorconfig", "root=true\n[*]\nfar=yes\n");
+    const std::wstring locked = Folder(L"locked");
+    Write(locked + L"\\.editorconfig", "[*]\nnear=yes\n");
+    Folder(L"folder\\.editorconfig");
+    {
+        const HANDLE holder = CreateFileW(Verbatim(locked + L"\\.editorconfig").c_str(),
+                                          GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Shown(LookUp(locked + L"\\x.c")), "far=yes;");
+        CloseHandle(holder);
+    }
+    EXPECT_EQ(Shown(LookUp(locked + L"\\x.c")), "far=yes;near=yes;");
+    EXPECT_EQ(Shown(LookUp(root_ + L"\\folder\\x.c")), "far=yes;");
+}
+
+TEST_F(Tree, AnInvalidLineIsSkippedAndReported) {
+    Write(root_ + L"\\.editorconfig", "root=true\n[*]\na=1\nno pair here\nb=2\n[unclosed\nc=3\n");
+    const LookupResult result = LookUp(root_ + L"\\x.c");
+    EXPECT_EQ(Shown(result), "a=1;b=2;c=3;");
+    EXPECT_EQ(result.firstInvalid.line, 4);
+    EXPECT_EQ(result.firstInvalid.file, root_ + L"\\.editorconfig");
+}
+
+TEST(ReadConfigText, ByteOrderMarkLineEndsAndLimits) {
+    const std::string key(kMaxKey, 'k');
+    const std::string value(kMaxValue, 'v');
+    const std::string name(kMaxSectionName, '*');
+    const ConfigText text =
+        ReadConfigText("\xEF\xBB\xBFroot = TRUE\r\n[" + name + "]\r\n" + key + "=" + value +
+                       "\r\n" + key + "k=1\r\nk=" + value + "v\r\n[" + name + "*]\r\nx=1\r\n");
+    EXPECT_TRUE(text.root);
+    ASSERT_EQ(text.sections.size(), 2u);
+    EXPECT_TRUE(text.sections[0].usable);
+    ASSERT_EQ(text.sections[0].pairs.size(), 1u) << "a key or value past the limit is ignored";
+    EXPECT_EQ(text.sections[0].pairs[0].key, key);
+    EXPECT_EQ(text.sections[0].pairs[0].value, value);
+    EXPECT_FALSE(text.sections[1].usable) << "a section name past the limit matches nothing";
+    EXPECT_EQ(text.firstInvalidLine, 0);
+}
+
+TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
+    const std::u32string folder = U"C:/p";
+    for (const int depth : {1000, 100000}) {
+        std::string glob = "x";
+        std::string open;
+        std::string close;
+        for (int i = 0; i < depth; ++i) {
+            open += "{a,";
+            close += "}";
+        }
+        glob = open + "x" + close;
+        const GlobMatcher matcher(folder, glob);
+        EXPECT_TRUE(matcher.Matches(U"C:/p/x")) << "depth " << depth;
+        EXPECT_TRUE(matcher.Matches(U"C:/p/a")) << "depth " << depth;
+        EXPECT_FALSE(matcher.Matches(U"C:/p/b")) << "depth " << depth;
+    }
+    std::string trap;
+    for (int i = 0; i < 5000; ++i) {
+        trap += "*a";
+    }
+    const DWORD started = GetTickCount();
+    const GlobMatcher matcher(folder, trap + "b");
+    EXPECT_FALSE(matcher.Matches(folder + U"/" + std::u32string(4000, U'a')));
+    EXPECT_TRUE(matcher.Matches(folder + U"/" + std::u32string(5000, U'a') + U"b"));
+    EXPECT_LT(GetTickCount() - started, 20000u) << "the trap took too long";
+}
+
+TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
+    std::string config = "root=true\n";
+    std::string many;
+    for (int i = 0; i < 200; ++i) {
+        many += "*a";
+    }
+    for (int i = 0; config.size() < 1024 * 1024; ++i) {
+        config += "[{*a*a*a*a*a*a*a*a*a*a," + std::to_string(i) + "*{1.." + std::to_string(i) +
+                  "}" + many + "b}]\nkey" + std::to_string(i % 7) + "=value\n";
+    }
+    config += "[*.c]\nend_of_line=lf\n";
+    Write(root_ + L"\\.editorconfig", config);
+    const std::wstring file = root_ + L"\\" + std::wstring(100, L'a') + L".c";
+    Write(Folder(L"small") + L"\\.editorconfig", "root=true\n[*.c]\nend_of_line=lf\n");
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER t0;
+    LARGE_INTEGER t1;
+    LARGE_INTEGER t2;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&t0);
+    const LookupResult small = LookUp(root_ + L"\\small\\" + std::wstring(100, L'a') + L".c");
+    QueryPerformanceCounter(&t1);
+    const LookupResult large = LookUp(file);
+    QueryPerformanceCounter(&t2);
+    const double smallMs = 1000.0 * (t1.QuadPart - t0.QuadPart) / frequency.QuadPart;
+    const double largeMs = 1000.0 * (t2.QuadPart - t1.QuadPart) / frequency.QuadPart;
+    std::printf("a %zu-byte config resolves in %.1f ms; a one-section one in %.3f ms\n",
+                config.size(), largeMs, smallMs);
+    ASSERT_NE(FindProperty(large, "end_of_line"), nullptr);
+    EXPECT_EQ(FindProperty(large, "end_of_line")->value, "lf");
+    EXPECT_EQ(Shown(small), "end_of_line=lf;");
+    EXPECT_LT(largeMs, 1000.0) << "the megabyte took " << largeMs << " ms";
+}
+
+} // namespace
