@@ -16,14 +16,16 @@
 using framework::FaultSite;
 
 // Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), the
-// alsoFailAt-th too, the failOccurrence-th of those at failSite, and with failCopyBack every copy
-// back. Records every operation it was asked about.
+// alsoFailAt-th too, the failOccurrence-th of those at failSite, and with failPutBack every
+// truncation after one of those failed, so that nothing can be put back. Records every
+// operation it was asked about.
 struct FaultPlan {
     int failAt = 0;
     int alsoFailAt = 0;
-    FaultSite failSite = FaultSite::Copy;
+    FaultSite failSite = FaultSite::Delete;
     int failOccurrence = 0;
-    bool failCopyBack = false;
+    bool failPutBack = false;
+    bool failed = false;
     std::function<void()> atFirstOpen;
     // Runs as each operation is asked about, before it is done.
     std::function<void(FaultSite site, int at)> onEach;
@@ -46,8 +48,10 @@ inline bool PlannedFault(FaultSite site) {
     const bool occurrence =
         site == plan.failSite &&
         std::count(plan.sites.begin(), plan.sites.end(), site) == plan.failOccurrence;
-    return at == plan.failAt || at == plan.alsoFailAt || occurrence ||
-           (site == FaultSite::CopyBack && plan.failCopyBack);
+    const bool fails = at == plan.failAt || at == plan.alsoFailAt || occurrence ||
+                       (plan.failed && plan.failPutBack && site == FaultSite::Truncate);
+    plan.failed = plan.failed || fails;
+    return fails;
 }
 
 class FaultScope {
@@ -67,10 +71,10 @@ private:
 };
 
 inline const char* Name(FaultSite site) {
-    static const char* const names[] = {"copy",           "copy back", "delete", "open",
-                                        "length",         "read",      "write",  "close",
-                                        "allocate",       "seek",      "lock",   "read security",
-                                        "apply security", "hold",      "record"};
+    static const char* const names[] = {"delete", "open",     "length", "read",
+                                        "write",  "close",    "allocate", "seek",
+                                        "truncate", "flush",  "lock",   "apply security",
+                                        "hold",   "record"};
     return names[static_cast<int>(site)];
 }
 

@@ -122,8 +122,8 @@ TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
-    EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::CopyBack), 0)
-        << "copied over a document that still held its content: " << Spell(plan.sites);
+    EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Write), 0)
+        << "wrote while the document could not be held for writing: " << Spell(plan.sites);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Access to the file " + path + " was denied.");
     EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
@@ -309,7 +309,7 @@ TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
     FaultPlan plan;
     plan.failSite = FaultSite::Write;
     plan.failOccurrence = 1;
-    plan.failCopyBack = true;
+    plan.failPutBack = true;
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
@@ -365,7 +365,7 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
                     FaultPlan plan;
                     plan.failAt = n;
                     plan.alsoFailAt = undeletable ? documentDelete : 0;
-                    plan.failCopyBack = failCopyBack;
+                    plan.failPutBack = failCopyBack;
                     {
                         FaultScope faults(plan);
                         RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);

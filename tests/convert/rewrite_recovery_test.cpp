@@ -288,7 +288,7 @@ TEST_F(RewriteRecoveryTest, ACopyPartMadeWhenTheHostDiedGoes) {
         std::vector<std::string> note;
         FaultPlan plan;
         plan.onEach = [&](FaultSite site, int) {
-            if (site == FaultSite::Copy) {
+            if (site == FaultSite::Flush) {
                 framework::ReadStrings(record_, note);
             }
         };

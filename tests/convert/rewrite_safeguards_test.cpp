@@ -84,8 +84,8 @@ TEST_F(RewriteSafeguardsTest, RightsAndAttributesSurviveTheRewrite) {
         int occurrence;
         const char* expected;
     } rows[] = {
-        {"converted", false, FaultSite::Copy, 0, "a\nb\n"},
-        {"converted, copy beside", true, FaultSite::Copy, 0, "a\nb\n"},
+        {"converted", false, FaultSite::Delete, 0, "a\nb\n"},
+        {"converted, copy beside", true, FaultSite::Delete, 0, "a\nb\n"},
         {"recreation fails", false, FaultSite::Open, 2, "a\r\nb\r\n"},
         {"write fails", false, FaultSite::Write, 1, "a\r\nb\r\n"},
     };
