@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -34,6 +35,7 @@ struct Rewrite {
     RewriteRecord& record;
     RewriteNote note;
     File copy;
+    bool noted; // the note was written
 };
 
 void TellCopyFailed(const std::string& copyPath, DWORD error) {
@@ -98,11 +100,14 @@ bool CopyAt(Rewrite& r, const std::string& copyPath, PSECURITY_DESCRIPTOR securi
     copied = Copied::Failed;
     r.note.copy = copyPath;
     r.note.copyId = FileId();
-    error = r.record.Write(r.note, false);
+    // The note is made before any file: whatever a stop leaves, the note tells of it.
+    error =
+        r.noted ? r.record.Write(r.note, false) : r.record.Start(r.note, r.note.folder, security);
     if (error != ERROR_SUCCESS) {
         TellNoteFailed(r.path, error);
         return true;
     }
+    r.noted = true;
     try {
         r.copy.Open(copyPath.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
                     security);
@@ -181,16 +186,10 @@ Outcome PutBack(Rewrite& r) {
     }
 }
 
-void TellIfLost(Outcome outcome, const Rewrite& r) {
-    if (outcome == Outcome::Lost) {
-        Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
-              r.note.copy.c_str(), "."});
-    }
-}
-
 // Empties the document and writes the conversion of the copy into it, piece by piece: whatever
-// a stop leaves is the conversion's beginning, then zeros or nothing, which recovery knows.
-Outcome ConvertInPlace(Rewrite& r) {
+// a stop leaves is the conversion's beginning, then zeros or nothing, which recovery knows. A
+// failure puts the saved content back, and is kept to be told once the document is let go.
+Outcome ConvertInPlace(Rewrite& r, std::unique_ptr<FileException>& failure) {
     try {
         // The copy is read back whole: its content is the document's, which nobody could change
         // while it was held.
@@ -199,17 +198,25 @@ Outcome ConvertInPlace(Rewrite& r) {
         }
         return Outcome::Replaced;
     } catch (const FileException& e) {
-        // The saved content goes back first: the document is whole again while the report waits
-        // for the user.
-        const Outcome outcome = PutBack(r);
-        e.ReportError(MB_OK);
-        TellIfLost(outcome, r);
-        return outcome;
+        failure.reset(new FileException(e));
     } catch (const std::bad_alloc&) {
-        const Outcome outcome = PutBack(r);
+        // A small allocation can still fail once the pieces took what memory there was.
+    }
+    return PutBack(r);
+}
+
+void TellOutcome(const Rewrite& r, Outcome outcome, const FileException* failure) {
+    if (outcome == Outcome::Replaced) {
+        return;
+    }
+    if (failure != nullptr) {
+        failure->ReportError(MB_OK);
+    } else {
         Tell({"There is not enough memory to convert the file ", r.path, "."});
-        TellIfLost(outcome, r);
-        return outcome;
+    }
+    if (outcome == Outcome::Lost) {
+        Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
+              r.note.copy.c_str(), "."});
     }
 }
 
@@ -224,34 +231,34 @@ void RewriteHeld(Rewrite& r) {
         return;
     }
     GetSystemTimeAsFileTime(&r.note.time);
-    error = r.record.Start(r.note, r.note.folder, security.get());
-    if (error != ERROR_SUCCESS) {
-        TellNoteFailed(r.path, error);
-        return;
-    }
     if (MakeCopy(r, security.get()) != Copied::Whole) {
         return;
     }
     r.note.stage = NoteStage::Rewriting;
     error = r.record.Write(r.note, true);
     if (error != ERROR_SUCCESS) {
+        CloseQuietly(r.copy);
+        DeleteOwnFile(r.note.copy);
         TellNoteFailed(r.path, error);
-    } else {
-        const Outcome outcome = ConvertInPlace(r);
-        if (outcome == Outcome::Lost) {
-            CloseQuietly(r.copy);
-            r.record.Keep();
-            return;
-        }
-        if (outcome == Outcome::Replaced) {
-            // Recovery then never looks for a copy that was deleted on purpose.
-            r.note.stage = NoteStage::Done;
-            r.record.Write(r.note, false);
-        }
+        return;
+    }
+    std::unique_ptr<FileException> failure;
+    const Outcome outcome = ConvertInPlace(r, failure);
+    if (outcome == Outcome::Replaced) {
+        // Recovery then never looks for a copy that was deleted on purpose.
+        r.note.stage = NoteStage::Done;
+        r.record.Write(r.note, false);
     }
     CloseQuietly(r.copy);
-    DeleteOwnFile(r.note.copy);
-    r.record.Remove();
+    if (outcome == Outcome::Lost) {
+        r.record.Keep();
+    } else {
+        DeleteOwnFile(r.note.copy);
+        r.record.Remove();
+    }
+    // Let go before the user is told: the document is there to look at while the message waits.
+    CloseQuietly(r.document);
+    TellOutcome(r, outcome, failure.get());
 }
 
 // Holds the document, or says why it can't be held; false then.
@@ -304,7 +311,7 @@ void RewriteFile(const char* documentPath, LineEndingMode mode,
             return;
         }
         RewriteRecord note(record);
-        Rewrite rewrite{documentPath, mode, document, pieces, note, RewriteNote(), File()};
+        Rewrite rewrite{documentPath, mode, document, pieces, note, RewriteNote(), File(), false};
         rewrite.note.document = documentPath;
         rewrite.note.folder = folder;
         rewrite.note.computer = ThisComputer();

@@ -223,7 +223,11 @@ DWORD RewriteRecord::Write(const RewriteNote& note, bool durably) {
         const std::string data = FileData(strings);
         file_.SeekToBegin();
         file_.Write(data.data(), static_cast<std::uint32_t>(data.size()));
-        file_.SetEndHere();
+        // Its length changes only when the copy is named again; the end moves when it shrinks.
+        if (data.size() < length_) {
+            file_.SetEndHere();
+        }
+        length_ = data.size();
         if (durably) {
             file_.Flush();
         }
@@ -249,6 +253,7 @@ void RewriteRecord::Remove() {
     }
     DeleteOwnFile(path_);
     path_.clear();
+    length_ = 0;
 }
 
 } // namespace eolwise

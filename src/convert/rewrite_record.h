@@ -97,6 +97,7 @@ private:
     framework::RegistryValue place_;
     framework::File file_;
     std::string path_; // of the note's file; empty while it is in the registry
+    std::size_t length_ = 0; // of what the file holds
     bool written_ = false;
     bool kept_ = false;
 };

@@ -26,7 +26,8 @@ struct FaultPlan {
     int failOccurrence = 0;
     bool failPutBack = false;
     bool failed = false;
-    std::function<void()> atFirstOpen;
+    // Runs at the first flush: the copy's, once it is whole, before the document is touched.
+    std::function<void()> atFirstFlush;
     // Runs as each operation is asked about, before it is done.
     std::function<void(FaultSite site, int at)> onEach;
     std::vector<FaultSite> sites;
@@ -37,9 +38,9 @@ inline FaultPlan* g_plan = nullptr;
 inline bool PlannedFault(FaultSite site) {
     FaultPlan& plan = *g_plan;
     plan.sites.push_back(site);
-    if (site == FaultSite::Open && plan.atFirstOpen) {
-        plan.atFirstOpen();
-        plan.atFirstOpen = nullptr;
+    if (site == FaultSite::Flush && plan.atFirstFlush) {
+        plan.atFirstFlush();
+        plan.atFirstFlush = nullptr;
     }
     const int at = static_cast<int>(plan.sites.size());
     if (plan.onEach) {
@@ -71,11 +72,17 @@ private:
 };
 
 inline const char* Name(FaultSite site) {
-    static const char* const names[] = {"delete", "open",     "length", "read",
-                                        "write",  "close",    "allocate", "seek",
-                                        "truncate", "flush",  "lock",   "apply security",
-                                        "hold",   "record"};
+    static const char* const names[] = {"delete", "open",           "length", "read",     "write",
+                                        "close",  "allocate",       "seek",   "truncate", "flush",
+                                        "lock",   "apply security", "hold",   "record"};
     return names[static_cast<int>(site)];
+}
+
+// The place (from 1) of the first operation at site after the first one at after; 0 for none.
+inline int PlaceAfter(const std::vector<FaultSite>& sites, FaultSite after, FaultSite site) {
+    const auto from = std::find(sites.begin(), sites.end(), after);
+    const auto at = std::find(from, sites.end(), site);
+    return at == sites.end() ? 0 : static_cast<int>(at - sites.begin()) + 1;
 }
 
 inline std::string Spell(const std::vector<FaultSite>& sites) {

@@ -15,23 +15,6 @@ namespace {
 using eolwise::LineEndingMode;
 using eolwise::RewriteFile;
 
-// The DACL as this system reads it back, in SDDL.
-std::string DaclOf(const std::string& path) {
-    DWORD size = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    std::vector<unsigned char> descriptor(size);
-    if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
-                                       size, &size)) {
-        return "<unreadable, error " + std::to_string(GetLastError()) + ">";
-    }
-    char* text = nullptr;
-    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
-                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
-    const std::string dacl = text != nullptr ? text : "<no text>";
-    LocalFree(text);
-    return dacl;
-}
-
 bool SetDacl(const std::string& path, const char* sddl) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
