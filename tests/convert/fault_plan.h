@@ -3,6 +3,7 @@
 // A fault hook for the rewrite's tests: makes chosen file operations fail, runs a test's own
 // step as each one is asked about, and records them all.
 
+#include "convert/rewrite_file.h"
 #include "framework/fault_injection.h"
 
 #include "message_box_recorder.h"
@@ -103,4 +104,19 @@ inline std::string NamedKeeper(const std::vector<RecordedMessageBox>& boxes) {
         }
     }
     return std::string();
+}
+
+// The clean run's operations, for a plan that makes one of them fail.
+inline std::vector<FaultSite> CleanRun(const std::string& path, eolwise::LineEndingMode mode,
+                                       const framework::RegistryValue& record,
+                                       std::uint32_t pieceSize = eolwise::kPieceSize) {
+    FaultPlan clean;
+    FaultScope faults(clean);
+    eolwise::RewriteFile(path.c_str(), mode, record, pieceSize);
+    return clean.sites;
+}
+
+// The document's first write: the first write after its truncation.
+inline int DocumentWrite(const std::vector<FaultSite>& sites) {
+    return PlaceAfter(sites, FaultSite::Truncate, FaultSite::Write);
 }

@@ -283,21 +283,6 @@ TEST_F(RewriteFileTest, TheCopyAndTheNoteAreOnTheDiskBeforeTheDocumentIsTouched)
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 
-// The clean run's operations, for a plan that makes one of them fail.
-std::vector<FaultSite> CleanRun(const std::string& path, LineEndingMode mode,
-                                const framework::RegistryValue& record,
-                                std::uint32_t pieceSize = eolwise::kPieceSize) {
-    FaultPlan clean;
-    FaultScope faults(clean);
-    RewriteFile(path.c_str(), mode, record, pieceSize);
-    return clean.sites;
-}
-
-// The document's first write: the first write after its truncation.
-int DocumentWrite(const std::vector<FaultSite>& sites) {
-    return PlaceAfter(sites, FaultSite::Truncate, FaultSite::Write);
-}
-
 TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     const std::string path = Document("full.txt", "a\nb\n");
     FaultPlan plan;
