@@ -111,7 +111,7 @@ bool CopyAt(Rewrite& r, const std::string& copyPath, PSECURITY_DESCRIPTOR securi
     try {
         r.copy.Open(copyPath.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
                     security);
-        r.note.copyId = FileId::Of(r.copy.Information());
+        r.note.copyId = FileId{r.copy.Index()};
     } catch (const FileException& e) {
         CloseQuietly(r.copy);
         error = e.osError();

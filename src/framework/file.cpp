@@ -3,6 +3,8 @@
 #include "framework/fault_injection.h"
 #include "framework/file_exception.h"
 
+#include <winternl.h>
+
 namespace framework {
 
 namespace {
@@ -117,12 +119,26 @@ void File::Flush() {
     }
 }
 
-BY_HANDLE_FILE_INFORMATION File::Information() const {
+std::uint64_t File::Index() const {
+    // Asked of the file alone: the whole information asks its volume for its serial number too,
+    // a round of calls that, under Wine, costs more than a small save's own file steps.
+    using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    static const QueryInformationFile query =
+        reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    IO_STATUS_BLOCK status = {};
+    LARGE_INTEGER index = {};
+    if (query != nullptr &&
+        query(handle_.get(), &status, &index, sizeof index, kFileInternalInformation) >= 0) {
+        return static_cast<std::uint64_t>(index.QuadPart);
+    }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle_.get(), &information)) {
         Fail();
     }
-    return information;
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+           information.nFileIndexLow;
 }
 
 void File::Close() {
