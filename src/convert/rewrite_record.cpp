@@ -123,16 +123,6 @@ bool ParseNote(const std::vector<std::string>& strings, RewriteNote& note) {
     return true;
 }
 
-// The strings as a note's file holds them: each ended by a NUL, and one more after the last.
-std::string FileData(const std::vector<std::string>& strings) {
-    std::string data;
-    for (const std::string& text : strings) {
-        data.append(text).push_back('\0');
-    }
-    data.push_back('\0');
-    return data;
-}
-
 } // namespace
 
 const std::string& ThisComputer() {
@@ -169,15 +159,7 @@ NoteState ReadNoteFile(const std::string& path, RewriteNote& note) {
     } catch (const framework::FileException&) {
         return NoteState::Absent;
     }
-    std::vector<std::string> strings;
-    for (std::size_t begin = 0; begin < data.size();) {
-        const std::size_t end = data.find('\0', begin);
-        const std::size_t stop = end == std::string::npos ? data.size() : end;
-        if (stop > begin) {
-            strings.push_back(data.substr(begin, stop - begin));
-        }
-        begin = stop + 1;
-    }
+    const std::vector<std::string> strings = framework::MultiStrings(data);
     if (ParseNote(strings, note) && !note.released) {
         return NoteState::Read;
     }
@@ -241,7 +223,7 @@ DWORD RewriteRecord::WriteStrings(const std::vector<std::string>& strings, bool 
         return static_cast<DWORD>(written);
     }
     try {
-        const std::string data = FileData(strings);
+        const std::string data = framework::MultiStringData(strings);
         file_.SeekToBegin();
         file_.Write(data.data(), static_cast<std::uint32_t>(data.size()));
         // Its length changes only when the copy is named again; the end moves when it shrinks.

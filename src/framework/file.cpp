@@ -36,7 +36,8 @@ void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security,
     }
     // Some systems let a privileged user write a read-only file; the attribute must still hold.
     const DWORD existing = GetFileAttributesA(path);
-    if (write && existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (write && disposition != CREATE_NEW && existing != INVALID_FILE_ATTRIBUTES &&
+        (existing & FILE_ATTRIBUTE_READONLY) != 0) {
         Fail(ERROR_ACCESS_DENIED);
     }
     SECURITY_ATTRIBUTES made = {sizeof(made), security, FALSE};

@@ -273,7 +273,7 @@ bool MeasureSaves(const std::string& label, const std::string& folder, int repet
     } saves[] = {
         {kSmallSave, "4 KiB", "small_", 3 * repetitions},
         {1 << 20, "1 MiB", "mib_", 3 * repetitions},
-        {kSize, "64 MiB", "", repetitions},
+        {kSize, "64 MiB", "", 3 * repetitions},
     };
     bool all = true;
     for (const auto& save : saves) {
