@@ -3,12 +3,27 @@
 #include "framework/fault_injection.h"
 #include "framework/file_exception.h"
 
+#include <winternl.h>
+
 namespace framework {
+
+namespace {
+bool g_skipFlushes = false;
+}
+
+void SkipFlushes(bool skip) {
+    g_skipFlushes = skip;
+}
+
+bool FlushesSkipped() {
+    return g_skipFlushes;
+}
 
 void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security, DWORD attributes) {
     Close();
     path_ = path;
-    const bool write = (flags & modeWrite) != 0;
+    const bool readWrite = (flags & modeReadWrite) != 0;
+    const bool write = readWrite || (flags & modeWrite) != 0;
     const bool create = (flags & modeCreate) != 0;
     const DWORD disposition = !create                        ? OPEN_EXISTING
                               : (flags & modeNoReplace) != 0 ? CREATE_NEW
@@ -21,12 +36,16 @@ void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security,
     }
     // Some systems let a privileged user write a read-only file; the attribute must still hold.
     const DWORD existing = GetFileAttributesA(path);
-    if (write && existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (write && disposition != CREATE_NEW && existing != INVALID_FILE_ATTRIBUTES &&
+        (existing & FILE_ATTRIBUTE_READONLY) != 0) {
         Fail(ERROR_ACCESS_DENIED);
     }
     SECURITY_ATTRIBUTES made = {sizeof(made), security, FALSE};
-    handle_ = UniqueFileHandle(CreateFileA(path, write ? GENERIC_WRITE : GENERIC_READ, 0,
-                                           security != nullptr ? &made : nullptr, disposition,
+    handle_ = UniqueFileHandle(CreateFileA(path,
+                                           readWrite ? GENERIC_READ | GENERIC_WRITE
+                                           : write   ? GENERIC_WRITE
+                                                     : GENERIC_READ,
+                                           0, security != nullptr ? &made : nullptr, disposition,
                                            attributes, nullptr));
     if (!handle_) {
         Fail();
@@ -81,6 +100,46 @@ void File::Write(const void* buffer, std::uint32_t count) {
     if (written != count) {
         Fail(ERROR_DISK_FULL);
     }
+}
+
+void File::SetEndHere() {
+    if (FaultInjected(FaultSite::Truncate)) {
+        Fail(ERROR_ACCESS_DENIED);
+    }
+    if (!SetEndOfFile(handle_.get())) {
+        Fail();
+    }
+}
+
+void File::Flush() {
+    if (FaultInjected(FaultSite::Flush)) {
+        Fail(ERROR_WRITE_FAULT);
+    }
+    if (!g_skipFlushes && !FlushFileBuffers(handle_.get())) {
+        Fail();
+    }
+}
+
+std::uint64_t File::Index() const {
+    // Asked of the file alone: the whole information asks its volume for its serial number too,
+    // a round of calls that, under Wine, costs more than a small save's own file steps.
+    using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    static const QueryInformationFile query =
+        reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    IO_STATUS_BLOCK status = {};
+    LARGE_INTEGER index = {};
+    if (query != nullptr &&
+        query(handle_.get(), &status, &index, sizeof index, kFileInternalInformation) >= 0) {
+        return static_cast<std::uint64_t>(index.QuadPart);
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_.get(), &information)) {
+        Fail();
+    }
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+           information.nFileIndexLow;
 }
 
 void File::Close() {
