@@ -94,15 +94,20 @@ Copied FillCopy(Rewrite& r, DWORD& error) {
 }
 
 // Names the copy in the note, then makes it and fills it. False with the system's error when
-// the copy can't be made or filled there; a name that is taken is never replaced.
-bool CopyAt(Rewrite& r, const std::string& copyPath, PSECURITY_DESCRIPTOR security, Copied& copied,
-            DWORD& error) {
+// the copy can't be made or filled there; a name that is taken is never replaced. A name beside
+// the document is named on the disk before it is made: a file there that no note names is the
+// user's to recovery, and would stop every later save of the document.
+bool CopyAt(Rewrite& r, const std::string& copyPath, bool beside, PSECURITY_DESCRIPTOR security,
+            Copied& copied, DWORD& error) {
     copied = Copied::Failed;
     r.note.copy = copyPath;
     r.note.copyId = FileId();
     // The note is made before any file: whatever a stop leaves, the note tells of it.
     error =
-        r.noted ? r.record.Write(r.note, false) : r.record.Start(r.note, r.note.folder, security);
+        r.noted ? r.record.Write(r.note, beside) : r.record.Start(r.note, r.note.folder, security);
+    if (error == ERROR_SUCCESS && !r.noted && beside) {
+        error = r.record.Write(r.note, true);
+    }
     if (error != ERROR_SUCCESS) {
         TellNoteFailed(r.path, error);
         return true;
@@ -148,7 +153,7 @@ Copied MakeCopy(Rewrite& r, PSECURITY_DESCRIPTOR security) {
     if (!r.note.folder.empty()) {
         OwnNames names(r.note.folder, ".tmp");
         for (;;) {
-            if (CopyAt(r, names.Current(), security, copied, error)) {
+            if (CopyAt(r, names.Current(), false, security, copied, error)) {
                 return copied;
             }
             if (error != ERROR_FILE_EXISTS || !names.Next()) {
@@ -161,7 +166,7 @@ Copied MakeCopy(Rewrite& r, PSECURITY_DESCRIPTOR security) {
         TellNoRoom(r.path);
         return Copied::Failed;
     }
-    if (!CopyAt(r, beside, security, copied, error)) {
+    if (!CopyAt(r, beside, true, security, copied, error)) {
         TellCopyFailed(beside, error);
         return Copied::Failed;
     }
@@ -257,8 +262,10 @@ void RewriteHeld(Rewrite& r) {
     if (outcome == Outcome::Lost) {
         r.record.Keep();
     } else {
-        DeleteOwnFile(r.note.copy);
+        // The note goes first: a stop between the two leaves a stray copy, never a note whose
+        // copy is gone, which recovery would have to call lost.
         r.record.Remove();
+        DeleteOwnFile(r.note.copy);
     }
     // Let go before the user is told: the document is there to look at while the message waits.
     CloseQuietly(r.document);

@@ -262,7 +262,7 @@ TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
 // The order that makes every stop recoverable, in pieces of two bytes here: the document held
 // first; the note made before the copy, and naming the copy once it is made; the copy whole and
 // flushed; the note flushed; only then the document emptied and written through the same
-// handle, and flushed before the copy and the note go.
+// handle, and flushed before the note and then the copy go.
 TEST_F(RewriteFileTest, TheCopyAndTheNoteAreOnTheDiskBeforeTheDocumentIsTouched) {
     const std::string path = Document("order.txt", "a\nb");
     FaultPlan plan;
@@ -278,7 +278,7 @@ TEST_F(RewriteFileTest, TheCopyAndTheNoteAreOnTheDiskBeforeTheDocumentIsTouched)
               "seek, write, flush, "                             // the note: rewriting
               "seek, truncate, seek, read, write, read, write, " // the document emptied, written
               "flush, seek, write, "                             // it is durable; the note: done
-              "close, delete, close, delete, "                   // the copy, then the note
+              "close, close, delete, delete, "                   // the note, then the copy
               "close");                                          // the document
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
