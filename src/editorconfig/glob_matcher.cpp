@@ -112,7 +112,7 @@ int CompareMagnitudes(std::u32string_view a, std::u32string_view b) {
 
 } // namespace
 
-GlobMatcher::GlobMatcher(std::u32string_view folder, std::string_view name) : folder_(folder) {
+GlobMatcher::GlobMatcher(std::string_view name) {
     std::u32string glob = CodePointsFromUtf8(name);
     // A name ending in '/' names a folder, and config rules are for files.
     if (!glob.empty() && glob.back() == '/') {
@@ -135,6 +135,9 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
         edges_.push_back(Edge{to, nodes_[from].firstEdge});
         nodes_[from].firstEdge = static_cast<int>(edges_.size() - 1);
     };
+    // Each character makes at most four nodes and edges.
+    nodes_.reserve(4 * glob.size() + 8);
+    edges_.reserve(4 * glob.size() + 8);
     int current = addNode(Step::Split, 0);
     start_ = current;
     const auto consume = [&](Step step, char32_t argument) {
@@ -311,12 +314,10 @@ size_t GlobMatcher::NumberEnd(std::u32string_view text, size_t start,
     return compare(range.low) >= 0 && compare(range.high) <= 0 ? end : kNone;
 }
 
-bool GlobMatcher::Matches(std::u32string_view path) const {
-    if (never_ || path.size() <= folder_.size() || path.substr(0, folder_.size()) != folder_ ||
-        path[folder_.size()] != '/') {
+bool GlobMatcher::Matches(std::u32string_view text) const {
+    if (never_) {
         return false;
     }
-    const std::u32string_view text = path.substr(folder_.size() + 1);
     // Only a glob with number ranges needs the runs of digits and the states entered later.
     const size_t spans = numbers_.empty() ? 0 : text.size() + 1;
     std::vector<size_t> digitsEnd(spans, text.size());
@@ -409,6 +410,25 @@ bool GlobMatcher::Matches(std::u32string_view path) const {
             }
         }
     }
+}
+
+bool GlobMatches(std::string_view name, std::u32string_view relative) {
+    // The plain characters that end the name end every path it matches: most names are
+    // refused by them alone, before any compiling. A '/' that starts them may be the one
+    // before the path, which "/name" and "**/name" stand for.
+    size_t start = name.size();
+    while (start > 0 && std::string_view("*?[]{}\\").find(name[start - 1]) == kNone) {
+        --start;
+    }
+    if (start < name.size() && name[start] == '/') {
+        ++start;
+    }
+    const std::u32string ending = CodePointsFromUtf8(name.substr(start));
+    if (relative.size() < ending.size() ||
+        relative.substr(relative.size() - ending.size()) != ending) {
+        return false;
+    }
+    return GlobMatcher(name).Matches(relative);
 }
 
 } // namespace eolwise::editorconfig

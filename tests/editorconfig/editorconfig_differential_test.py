@@ -268,7 +268,8 @@ def check_table(wine_run, tool, folder):
                               capture_output=True, check=False)
         got = ours.stdout.decode("utf-8", "replace").splitlines()
         if ours_expected is not None and got != ours_expected:
-            failures.append("%s: the tool printed %r, expected %r" % (why, got, ours_expected))
+            failures.append("%s: the tool printed %r (exit %d, %r), expected %r" % (
+                why, got, ours.returncode, ours.stderr[:200], ours_expected))
         if ours_expected is None and ours.returncode != 1:
             failures.append("%s: the tool exited %d with %r, expected a parse error"
                             % (why, ours.returncode, got))

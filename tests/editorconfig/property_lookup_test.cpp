@@ -202,7 +202,6 @@ TEST(ReadConfigText, ByteOrderMarkLineEndsAndLimits) {
 }
 
 TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
-    const std::u32string folder = U"C:/p";
     for (const int depth : {1000, 100000}) {
         std::string glob = "x";
         std::string open;
@@ -212,19 +211,19 @@ TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
             close += "}";
         }
         glob = open + "x" + close;
-        const GlobMatcher matcher(folder, glob);
-        EXPECT_TRUE(matcher.Matches(U"C:/p/x")) << "depth " << depth;
-        EXPECT_TRUE(matcher.Matches(U"C:/p/a")) << "depth " << depth;
-        EXPECT_FALSE(matcher.Matches(U"C:/p/b")) << "depth " << depth;
+        const GlobMatcher matcher(glob);
+        EXPECT_TRUE(matcher.Matches(U"x")) << "depth " << depth;
+        EXPECT_TRUE(matcher.Matches(U"sub/a")) << "depth " << depth;
+        EXPECT_FALSE(matcher.Matches(U"b")) << "depth " << depth;
     }
     std::string trap;
     for (int i = 0; i < 5000; ++i) {
         trap += "*a";
     }
     const DWORD started = GetTickCount();
-    const GlobMatcher matcher(folder, trap + "b");
-    EXPECT_FALSE(matcher.Matches(folder + U"/" + std::u32string(4000, U'a')));
-    EXPECT_TRUE(matcher.Matches(folder + U"/" + std::u32string(5000, U'a') + U"b"));
+    const GlobMatcher matcher(trap + "b");
+    EXPECT_FALSE(matcher.Matches(std::u32string(4000, U'a') + U"c"));
+    EXPECT_TRUE(matcher.Matches(std::u32string(5000, U'a') + U"b"));
     EXPECT_LT(GetTickCount() - started, 20000u) << "the trap took too long";
 }
 
@@ -254,8 +253,19 @@ TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
     QueryPerformanceCounter(&t2);
     const double smallMs = 1000.0 * (t1.QuadPart - t0.QuadPart) / frequency.QuadPart;
     const double largeMs = 1000.0 * (t2.QuadPart - t1.QuadPart) / frequency.QuadPart;
-    std::printf("a %zu-byte config resolves in %.1f ms; a one-section one in %.3f ms\n",
-                config.size(), largeMs, smallMs);
+    std::string plain = "root=true\n";
+    for (int i = 0; plain.size() < 1024 * 1024; ++i) {
+        plain += "[*.ext" + std::to_string(i) + "]\nindent_size=" + std::to_string(i % 8) + "\n";
+    }
+    Write(Folder(L"plain") + L"\\.editorconfig", plain);
+    QueryPerformanceCounter(&t0);
+    const LookupResult ordinary = LookUp(root_ + L"\\plain\\x.ext77");
+    QueryPerformanceCounter(&t1);
+    const double plainMs = 1000.0 * (t1.QuadPart - t0.QuadPart) / frequency.QuadPart;
+    std::printf("a %zu-byte hostile config resolves in %.1f ms, a %zu-byte one of plain sections "
+                "in %.1f ms, a one-section one in %.3f ms\n",
+                config.size(), largeMs, plain.size(), plainMs, smallMs);
+    EXPECT_EQ(Shown(ordinary), "indent_size=5;tab_width=5;");
     ASSERT_NE(FindProperty(large, "end_of_line"), nullptr);
     EXPECT_EQ(FindProperty(large, "end_of_line")->value, "lf");
     EXPECT_EQ(Shown(small), "end_of_line=lf;");
