@@ -202,6 +202,7 @@ TEST(ReadConfigText, ByteOrderMarkLineEndsAndLimits) {
 }
 
 TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
+    const DWORD started = GetTickCount();
     for (const int depth : {1000, 100000}) {
         std::string glob = "x";
         std::string open;
@@ -216,15 +217,19 @@ TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
         EXPECT_TRUE(matcher.Matches(U"sub/a")) << "depth " << depth;
         EXPECT_FALSE(matcher.Matches(U"b")) << "depth " << depth;
     }
+    // Unclosed brackets and comma-less braces are text, found without rescanning the glob.
+    const std::string brackets(100000, '[');
+    EXPECT_TRUE(GlobMatcher(brackets).Matches(std::u32string(100000, U'[')));
+    const std::string braces = std::string(50000, '{') + "x" + std::string(50000, '}');
+    EXPECT_TRUE(GlobMatcher(braces).Matches(CodePointsFromUtf8(braces)));
     std::string trap;
     for (int i = 0; i < 5000; ++i) {
         trap += "*a";
     }
-    const DWORD started = GetTickCount();
     const GlobMatcher matcher(trap + "b");
     EXPECT_FALSE(matcher.Matches(std::u32string(4000, U'a') + U"c"));
     EXPECT_TRUE(matcher.Matches(std::u32string(5000, U'a') + U"b"));
-    EXPECT_LT(GetTickCount() - started, 20000u) << "the trap took too long";
+    EXPECT_LT(GetTickCount() - started, 20000u) << "the hostile globs took too long";
 }
 
 TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
