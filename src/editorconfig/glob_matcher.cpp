@@ -161,9 +161,23 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
         nodes_.push_back(Node{step, argument, -1, -1});
         return static_cast<int>(nodes_.size() - 1);
     };
-    const auto link = [this](int from, int to) {
+    const auto addEdge = [this](int from, int to) {
         edges_.push_back(Edge{to, nodes_[from].firstEdge});
         nodes_[from].firstEdge = static_cast<int>(edges_.size() - 1);
+    };
+    // A consuming step goes straight to the first place linked after it; a second place puts a
+    // split between, so that most steps need no split of their own.
+    const auto link = [&](int from, int to) {
+        if (nodes_[from].step == Step::Split) {
+            addEdge(from, to);
+        } else if (nodes_[from].next < 0) {
+            nodes_[from].next = to;
+        } else {
+            const int split = addNode(Step::Split, 0);
+            addEdge(split, nodes_[from].next);
+            addEdge(split, to);
+            nodes_[from].next = split;
+        }
     };
     // Each character makes at most four nodes and edges.
     nodes_.reserve(4 * glob.size() + 8);
@@ -173,9 +187,7 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
     const auto consume = [&](Step step, char32_t argument) {
         const int node = addNode(step, argument);
         link(current, node);
-        const int after = addNode(Step::Split, 0);
-        nodes_[node].next = after;
-        current = after;
+        current = node;
     };
     const auto repeat = [&](Step step) {
         const int loop = addNode(Step::Split, 0);

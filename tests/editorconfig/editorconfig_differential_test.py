@@ -62,7 +62,7 @@ class Globs:
         if kind == 3:
             chars = "".join(r.sample("abcxyz.-1", r.randint(1, 3)))
             body = r.choice([chars, "a-c", "-a", "a\\]", "x/y", "!" + chars, "!a-c"])
-            return "[" + body + ("]" if r.random() < 0.9 else "")
+            return "[" + body + "]"
         if kind in (4, 5, 6, 7):
             text = r.choice(FILES + FOLDERS)
             i = r.randrange(len(text))
@@ -203,10 +203,14 @@ def parse(output):
 def run_all(commands):
     """Runs (argv, input) pairs at once, so that the Wine starts share one server; the results
     in the same order."""
+    # The tool opens no window: it needs no display of its own.
+    environment = dict(os.environ, WINE_RUN_HEADLESS="1")
+
     def run(command):
         argv, stdin = command
-        return subprocess.run(argv, input=stdin, capture_output=True, check=False)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        return subprocess.run(argv, input=stdin, capture_output=True, check=False,
+                              env=environment)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         return list(pool.map(run, commands))
 
 
@@ -243,6 +247,10 @@ TABLE = [
      "root=true\n[?.c]\nk=v\n[??.txt]\nj=w\n", "é.c", ["k=v"], []),
     ("an unclosed '[' is text, even as '[]' or '[!]' (the C core matches nothing)",
      "root=true\n[[]]\nk=v\n[x[!]]\nj=w\n", "[]", ["k=v"], []),
+    ("an unclosed '[' is text (the C core may take it as a set that runs to the end)",
+     "root=true\n[[a-c*]\nk=v\n", "ab", [], ["k=v"]),
+    ("an unclosed '[' holding an escaped ']' is text (the C core matches nothing)",
+     "root=true\n[{b,[a\\]x}]\nk=v\n", "b", ["k=v"], []),
     ("a section name past 1024 characters is ignored (the C core takes up to 4096)",
      "root=true\n[" + "*" * 1024 + "x]\nk=v\n", "x", [], ["k=v"]),
     ("a config file above a root file is not read (the C core reads it and fails on it)",
@@ -335,7 +343,11 @@ def main():
     top = os.path.join(folder, "tree")
     folders = write_tree(rng, top, ".editorconfig")
     write_tree(random.Random(seed + 1), top, ".ecfg")
-    paths = sorted({os.path.join(rng.choice(folders), rng.choice(FILES)) for _ in range(6000)})
+    # Files in the tree's folders and in folders below them that hold no config (a path need not
+    # exist).
+    paths = sorted({os.path.join(rng.choice(folders),
+                                 *rng.sample(FOLDERS, rng.choice([0, 0, 1, 2])), rng.choice(FILES))
+                    for _ in range(3000)})
     paths = [os.path.join(top, p) for p in ["x.c"]] + paths
 
     failures = []
