@@ -151,6 +151,45 @@ TEST_F(Tree, BackslashesAndSlashesBothPartTheInputPath) {
     EXPECT_EQ(Shown(LookUp(root_ + L"\\sub\\deep\\x.c")), "");
 }
 
+// Wine serves \\server\share from dosdevices\unc\server\share of its prefix, which a program
+// reaches as Z:\ plus the prefix's Unix path; Windows has neither, and the test is skipped.
+TEST(LookUp, TheClimbStopsAtTheShare) {
+    wchar_t prefix[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || prefix[0] != L'/') {
+        GTEST_SKIP() << "no Wine prefix to serve a share from";
+    }
+    std::wstring unc = L"Z:" + std::wstring(prefix) + L"/dosdevices/unc";
+    std::replace(unc.begin(), unc.end(), L'/', L'\\');
+    const std::wstring server = L"eolwise-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring top = unc + L"\\" + server;
+    CreateDirectoryW(unc.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(top.c_str(), nullptr)) << "error " << GetLastError();
+    CreateDirectoryW((top + L"\\share").c_str(), nullptr);
+    CreateDirectoryW((top + L"\\share\\a").c_str(), nullptr);
+    const auto write = [](const std::wstring& path, const std::string& text) {
+        const HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+    };
+    write(top + L"\\.editorconfig", "[*]\nabove=share\n");
+    write(top + L"\\share\\.editorconfig", "[*]\nshare=yes\n[a/*.c]\nanchored=yes\n");
+    write(top + L"\\share\\a\\.editorconfig", "[*]\na=yes\n");
+    for (const std::wstring& path :
+         {L"\\\\" + server + L"\\share\\a\\x.c", L"//" + server + L"/share/a/x.c",
+          L"\\\\?\\UNC\\" + server + L"\\share\\a\\x.c"}) {
+        const LookupResult result = LookUp(path);
+        std::string shown;
+        for (const Property& property : result.properties) {
+            shown += property.name + "=" + property.value + ";";
+        }
+        EXPECT_EQ(shown, "share=yes;anchored=yes;a=yes;") << "for " << Utf8(path);
+    }
+    RemoveTree(top);
+}
+
 TEST(LookUp, ARelativePathIsRefusedAndAShareThatIsNotThereHasNoRules) {
     for (const wchar_t* path : {L"x.c", L"C:x.c", L"\\x.c", L"/tmp/x.c"}) {
         EXPECT_EQ(LookUp(path).status, LookupStatus::NotAbsolute) << Utf8(path);
