@@ -49,6 +49,24 @@ void RemoveTree(const std::wstring& folder) {
     RemoveDirectoryW(Verbatim(folder).c_str());
 }
 
+void Write(const std::wstring& path, const std::string& text) {
+    const HANDLE file =
+        CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write a config, error " << GetLastError();
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The properties as name=value; pairs, in order.
+std::string Shown(const LookupResult& result) {
+    std::string text;
+    for (const Property& property : result.properties) {
+        text += property.name + "=" + property.value + ";";
+    }
+    return text;
+}
+
 class Tree : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,22 +88,6 @@ protected:
         }
         return path;
     }
-    static void Write(const std::wstring& path, const std::string& text) {
-        const HANDLE file = CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write a config, error " << GetLastError();
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-    }
-    static std::string Shown(const LookupResult& result) {
-        std::string text;
-        for (const Property& property : result.properties) {
-            text += property.name + "=" + property.value + ";";
-        }
-        return text;
-    }
-
     std::wstring root_;
 };
 
@@ -167,25 +169,13 @@ TEST(LookUp, TheClimbStopsAtTheShare) {
     ASSERT_TRUE(CreateDirectoryW(top.c_str(), nullptr)) << "error " << GetLastError();
     CreateDirectoryW((top + L"\\share").c_str(), nullptr);
     CreateDirectoryW((top + L"\\share\\a").c_str(), nullptr);
-    const auto write = [](const std::wstring& path, const std::string& text) {
-        const HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-    };
-    write(top + L"\\.editorconfig", "[*]\nabove=share\n");
-    write(top + L"\\share\\.editorconfig", "[*]\nshare=yes\n[a/*.c]\nanchored=yes\n");
-    write(top + L"\\share\\a\\.editorconfig", "[*]\na=yes\n");
+    Write(top + L"\\.editorconfig", "[*]\nabove=share\n");
+    Write(top + L"\\share\\.editorconfig", "[*]\nshare=yes\n[a/*.c]\nanchored=yes\n");
+    Write(top + L"\\share\\a\\.editorconfig", "[*]\na=yes\n");
     for (const std::wstring& path :
          {L"\\\\" + server + L"\\share\\a\\x.c", L"//" + server + L"/share/a/x.c",
           L"\\\\?\\UNC\\" + server + L"\\share\\a\\x.c"}) {
-        const LookupResult result = LookUp(path);
-        std::string shown;
-        for (const Property& property : result.properties) {
-            shown += property.name + "=" + property.value + ";";
-        }
-        EXPECT_EQ(shown, "share=yes;anchored=yes;a=yes;") << "for " << Utf8(path);
+        EXPECT_EQ(Shown(LookUp(path)), "share=yes;anchored=yes;a=yes;") << "for " << Utf8(path);
     }
     RemoveTree(top);
 }
