@@ -17,27 +17,46 @@ bool IsDigit(char32_t c) {
 // nothing closes it, a plain '[' alone. A ']' first in the set is one of its characters.
 enum class Bracket { Set, Text, Alone };
 
-// The kind of the bracket that opens at glob[open], and its end, just past its ']'.
-Bracket ScanBracket(const std::u32string& glob, size_t open, size_t* end) {
-    size_t i = open + 1;
-    if (i < glob.size() && glob[i] == '!') {
-        ++i;
-    }
-    bool slash = false;
-    for (bool first = true; i < glob.size(); first = false) {
-        const char32_t c = glob[i];
-        if (c == ']' && !first) {
-            *end = i + 1;
-            return slash ? Bracket::Text : Bracket::Set;
+// The brackets of one glob, found in one pass, so that no glob costs more than its length to
+// scan: for each place, the next ']' that no backslash escapes, and the '/' before it.
+class Brackets {
+public:
+    explicit Brackets(const std::u32string& glob)
+        : glob_(&glob), size_(glob.size()), nextClose_(glob.size() + 1, kNone),
+          slashes_(glob.size() + 1, 0) {
+        std::vector<bool> escaped(glob.size(), false);
+        size_t backslashes = 0;
+        for (size_t i = 0; i < glob.size(); ++i) {
+            escaped[i] = backslashes % 2 == 1;
+            backslashes = glob[i] == '\\' ? backslashes + 1 : 0;
+            slashes_[i + 1] = slashes_[i] + (glob[i] == '/' ? 1 : 0);
         }
-        if (c == '\\' && i + 1 < glob.size()) {
-            ++i;
+        for (size_t i = glob.size(); i-- > 0;) {
+            nextClose_[i] = glob[i] == ']' && !escaped[i] ? i : nextClose_[i + 1];
         }
-        slash = slash || glob[i] == '/';
-        ++i;
     }
-    return Bracket::Alone;
-}
+
+    // The kind of the bracket that opens at open, and its end, just past its ']'.
+    Bracket Scan(size_t open, size_t* end) const {
+        size_t first = open + 1;
+        if (first < size_ && (*glob_)[first] == '!') {
+            ++first;
+        }
+        // The first character is a member even when it is a ']'.
+        const size_t close = first < size_ ? nextClose_[first + 1] : kNone;
+        if (close == kNone) {
+            return Bracket::Alone;
+        }
+        *end = close + 1;
+        return slashes_[close] != slashes_[first] ? Bracket::Text : Bracket::Set;
+    }
+
+private:
+    const std::u32string* glob_;
+    size_t size_;
+    std::vector<size_t> nextClose_;
+    std::vector<size_t> slashes_;
+};
 
 // What a '{' stands for.
 enum class Brace { Text, Alternatives, Number };
@@ -57,45 +76,56 @@ bool IsNumberRange(std::u32string_view body) {
 
 // For each '{' of the glob, what it stands for, by a walk that keeps its own stack. Braces that
 // don't pair up anywhere in the glob leave every brace of it plain text.
-std::vector<Brace> ClassifyBraces(const std::u32string& glob) {
+std::vector<Brace> ClassifyBraces(const std::u32string& glob, const Brackets& brackets) {
     std::vector<Brace> kinds(glob.size(), Brace::Text);
-    std::vector<size_t> open;
-    std::vector<bool> hasComma;
-    std::vector<std::pair<size_t, size_t>> pairs;
-    std::vector<bool> pairHasComma;
+    struct Open {
+        size_t at;
+        bool comma;
+        bool nested;
+    };
+    struct Pair {
+        size_t first;
+        size_t last;
+        bool comma;
+        bool nested;
+    };
+    std::vector<Open> open;
+    std::vector<Pair> pairs;
     for (size_t i = 0; i < glob.size(); ++i) {
         const char32_t c = glob[i];
         if (c == '\\') {
             ++i;
         } else if (c == '[') {
             size_t end = 0;
-            if (ScanBracket(glob, i, &end) != Bracket::Alone) {
+            if (brackets.Scan(i, &end) != Bracket::Alone) {
                 i = end - 1;
             }
         } else if (c == '{') {
-            open.push_back(i);
-            hasComma.push_back(false);
+            if (!open.empty()) {
+                open.back().nested = true;
+            }
+            open.push_back(Open{i, false, false});
         } else if (c == ',' && !open.empty()) {
-            hasComma.back() = true;
+            open.back().comma = true;
         } else if (c == '}') {
             if (open.empty()) {
                 return kinds;
             }
-            pairs.emplace_back(open.back(), i);
-            pairHasComma.push_back(hasComma.back());
+            pairs.push_back(Pair{open.back().at, i, open.back().comma, open.back().nested});
             open.pop_back();
-            hasComma.pop_back();
         }
     }
     if (!open.empty()) {
         return kinds;
     }
-    for (size_t k = 0; k < pairs.size(); ++k) {
-        const auto [first, last] = pairs[k];
-        if (pairHasComma[k]) {
-            kinds[first] = Brace::Alternatives;
-        } else if (IsNumberRange(std::u32string_view(glob).substr(first + 1, last - first - 1))) {
-            kinds[first] = Brace::Number;
+    for (const Pair& pair : pairs) {
+        // A number range holds no braces, so only the innermost pairs are read for one.
+        const std::u32string_view body =
+            std::u32string_view(glob).substr(pair.first + 1, pair.last - pair.first - 1);
+        if (pair.comma) {
+            kinds[pair.first] = Brace::Alternatives;
+        } else if (!pair.nested && IsNumberRange(body)) {
+            kinds[pair.first] = Brace::Number;
         }
     }
     return kinds;
@@ -112,7 +142,7 @@ int CompareMagnitudes(std::u32string_view a, std::u32string_view b) {
 
 } // namespace
 
-GlobMatcher::GlobMatcher(std::u32string_view folder, std::string_view name) : folder_(folder) {
+GlobMatcher::GlobMatcher(std::string_view name) {
     std::u32string glob = CodePointsFromUtf8(name);
     // A name ending in '/' names a folder, and config rules are for files.
     if (!glob.empty() && glob.back() == '/') {
@@ -131,18 +161,33 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
         nodes_.push_back(Node{step, argument, -1, -1});
         return static_cast<int>(nodes_.size() - 1);
     };
-    const auto link = [this](int from, int to) {
+    const auto addEdge = [this](int from, int to) {
         edges_.push_back(Edge{to, nodes_[from].firstEdge});
         nodes_[from].firstEdge = static_cast<int>(edges_.size() - 1);
     };
+    // A consuming step goes straight to the first place linked after it; a second place puts a
+    // split between, so that most steps need no split of their own.
+    const auto link = [&](int from, int to) {
+        if (nodes_[from].step == Step::Split) {
+            addEdge(from, to);
+        } else if (nodes_[from].next < 0) {
+            nodes_[from].next = to;
+        } else {
+            const int split = addNode(Step::Split, 0);
+            addEdge(split, nodes_[from].next);
+            addEdge(split, to);
+            nodes_[from].next = split;
+        }
+    };
+    // Each character makes at most four nodes and edges.
+    nodes_.reserve(4 * glob.size() + 8);
+    edges_.reserve(4 * glob.size() + 8);
     int current = addNode(Step::Split, 0);
     start_ = current;
     const auto consume = [&](Step step, char32_t argument) {
         const int node = addNode(step, argument);
         link(current, node);
-        const int after = addNode(Step::Split, 0);
-        nodes_[node].next = after;
-        current = after;
+        current = node;
     };
     const auto repeat = [&](Step step) {
         const int loop = addNode(Step::Split, 0);
@@ -170,7 +215,8 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
     if (!anchored) {
         anyFolders();
     }
-    const std::vector<Brace> braces = ClassifyBraces(glob);
+    const Brackets brackets(glob);
+    const std::vector<Brace> braces = ClassifyBraces(glob, brackets);
     struct Group {
         int fork;
         int join;
@@ -181,13 +227,13 @@ void GlobMatcher::Compile(const std::u32string& glob, bool anchored) {
         const char32_t c = glob[i];
         if (c == '\\') {
             consume(Step::Char, i + 1 < glob.size() ? glob[++i] : c);
-        } else if (size_t past = 0; c == '[' && ScanBracket(glob, i, &past) == Bracket::Text) {
+        } else if (size_t past = 0; c == '[' && brackets.Scan(i, &past) == Bracket::Text) {
             consume(Step::Char, c);
             for (++i; i < past; ++i) {
                 consume(Step::Char, glob[i] == '\\' && i + 1 < past ? glob[++i] : glob[i]);
             }
             --i;
-        } else if (c == '[' && ScanBracket(glob, i, &past) == Bracket::Set) {
+        } else if (c == '[' && brackets.Scan(i, &past) == Bracket::Set) {
             const size_t end = past - 1;
             CharSet set;
             size_t k = i + 1;
@@ -311,12 +357,10 @@ size_t GlobMatcher::NumberEnd(std::u32string_view text, size_t start,
     return compare(range.low) >= 0 && compare(range.high) <= 0 ? end : kNone;
 }
 
-bool GlobMatcher::Matches(std::u32string_view path) const {
-    if (never_ || path.size() <= folder_.size() || path.substr(0, folder_.size()) != folder_ ||
-        path[folder_.size()] != '/') {
+bool GlobMatcher::Matches(std::u32string_view text) const {
+    if (never_) {
         return false;
     }
-    const std::u32string_view text = path.substr(folder_.size() + 1);
     // Only a glob with number ranges needs the runs of digits and the states entered later.
     const size_t spans = numbers_.empty() ? 0 : text.size() + 1;
     std::vector<size_t> digitsEnd(spans, text.size());
@@ -409,6 +453,25 @@ bool GlobMatcher::Matches(std::u32string_view path) const {
             }
         }
     }
+}
+
+bool GlobMatches(std::string_view name, std::u32string_view relative) {
+    // The plain characters that end the name end every path it matches: most names are
+    // refused by them alone, before any compiling. A '/' that starts them may be the one
+    // before the path, which "/name" and "**/name" stand for.
+    size_t start = name.size();
+    while (start > 0 && std::string_view("*?[]{}\\").find(name[start - 1]) == kNone) {
+        --start;
+    }
+    if (start < name.size() && name[start] == '/') {
+        ++start;
+    }
+    const std::u32string ending = CodePointsFromUtf8(name.substr(start));
+    if (relative.size() < ending.size() ||
+        relative.substr(relative.size() - ending.size()) != ending) {
+        return false;
+    }
+    return GlobMatcher(name).Matches(relative);
 }
 
 } // namespace eolwise::editorconfig

@@ -1,9 +1,10 @@
 #pragma once
 
-// A section's glob, compiled for the folder of the config file that holds it. The glob becomes
-// an automaton that is run over the path once, so that matching takes time proportional to the
-// glob's length times the path's whatever the glob holds: nothing backtracks, and nothing
-// recurses on how deeply its braces nest.
+// A section's glob. It becomes an automaton that is run over the path once, so that matching
+// takes time proportional to the glob's length times the path's whatever the glob holds:
+// nothing backtracks, and nothing recurses on how deeply its braces nest. Paths are matched
+// below the config file's folder, which the caller compares as it is: its special characters
+// are nothing special.
 
 #include <string>
 #include <string_view>
@@ -13,12 +14,12 @@ namespace eolwise::editorconfig {
 
 class GlobMatcher {
 public:
-    // folder: the config file's folder as code points with '/' between names, taken literally;
     // name: the section's name as written (UTF-8).
-    GlobMatcher(std::u32string_view folder, std::string_view name);
+    explicit GlobMatcher(std::string_view name);
 
-    // path: the file's path as code points with '/' between names.
-    bool Matches(std::u32string_view path) const;
+    // relative: the file's path below the config file's folder, as code points with '/'
+    // between names.
+    bool Matches(std::u32string_view relative) const;
 
 private:
     enum class Step : unsigned char { Split, Char, NotSlash, Any, Set, Number, Accept };
@@ -50,7 +51,6 @@ private:
     size_t NumberEnd(std::u32string_view text, size_t start, const std::vector<size_t>& digitsEnd,
                      const NumberRange& range) const;
 
-    std::u32string folder_;
     bool never_ = false;
     int start_ = 0;
     std::vector<Node> nodes_;
@@ -58,5 +58,8 @@ private:
     std::vector<CharSet> sets_;
     std::vector<NumberRange> numbers_;
 };
+
+// GlobMatcher(name).Matches(relative), without compiling a name that can't match.
+bool GlobMatches(std::string_view name, std::u32string_view relative);
 
 } // namespace eolwise::editorconfig

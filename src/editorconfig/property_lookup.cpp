@@ -90,15 +90,22 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
         if (result.firstInvalid.line == 0 && file.text.firstInvalidLine != 0) {
             result.firstInvalid = InvalidLine{file.path, file.text.firstInvalidLine};
         }
+        // Globs match below the file's folder, which is taken as it is written.
+        const std::u32string& folder = file.folder;
+        if (target.size() <= folder.size() || target.compare(0, folder.size(), folder) != 0 ||
+            target[folder.size()] != U'/') {
+            continue;
+        }
+        const std::u32string_view relative = std::u32string_view(target).substr(folder.size() + 1);
         // A header that repeats is matched once.
-        std::unordered_map<std::string, bool> matched;
+        std::unordered_map<std::string_view, bool> matched;
         for (const Section& section : file.text.sections) {
             if (!section.usable || section.pairs.empty()) {
                 continue;
             }
             const auto [it, added] = matched.emplace(section.name, false);
             if (added) {
-                it->second = GlobMatcher(file.folder, section.name).Matches(target);
+                it->second = GlobMatches(section.name, relative);
             }
             if (!it->second) {
                 continue;

@@ -9,6 +9,7 @@ path's properties must agree, in order. The globs leave out what the C core does
 from the specification the tool follows: those cases are in the table at the end, each checked
 against both cores.
 """
+import concurrent.futures
 import os
 import random
 import re
@@ -61,7 +62,7 @@ class Globs:
         if kind == 3:
             chars = "".join(r.sample("abcxyz.-1", r.randint(1, 3)))
             body = r.choice([chars, "a-c", "-a", "a\\]", "x/y", "!" + chars, "!a-c"])
-            return "[" + body + ("]" if r.random() < 0.9 else "")
+            return "[" + body + "]"
         if kind in (4, 5, 6, 7):
             text = r.choice(FILES + FOLDERS)
             i = r.randrange(len(text))
@@ -199,20 +200,22 @@ def parse(output):
     return result
 
 
+def run_all(commands):
+    """Runs (argv, input) pairs at once, so that the Wine starts share one server; the results
+    in the same order."""
+    # The tool opens no window: it needs no display of its own.
+    environment = dict(os.environ, WINE_RUN_HEADLESS="1")
+
+    def run(command):
+        argv, stdin = command
+        return subprocess.run(argv, input=stdin, capture_output=True, check=False,
+                              env=environment)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        return list(pool.map(run, commands))
+
+
 def windows(path):
     return "Z:" + path.replace("/", "\\")
-
-
-def run_both(wine_run, tool, options, paths):
-    stdin = "".join(p + "\n" for p in paths).encode()
-    oracle = subprocess.run(["timeout", "120", "editorconfig", *options, "-"], input=stdin,
-                            capture_output=True, check=False)
-    started = time.monotonic()
-    ours = subprocess.run(["timeout", "300", wine_run, tool, *options, "-"],
-                          input="".join(windows(p) + "\n" for p in paths).encode(),
-                          capture_output=True, check=False)
-    elapsed = time.monotonic() - started
-    return oracle, ours, elapsed
 
 
 # Where the C core (0.12.6) and the specification (0.17.2) part, and what is the Windows
@@ -244,6 +247,10 @@ TABLE = [
      "root=true\n[?.c]\nk=v\n[??.txt]\nj=w\n", "é.c", ["k=v"], []),
     ("an unclosed '[' is text, even as '[]' or '[!]' (the C core matches nothing)",
      "root=true\n[[]]\nk=v\n[x[!]]\nj=w\n", "[]", ["k=v"], []),
+    ("an unclosed '[' is text (the C core may take it as a set that runs to the end)",
+     "root=true\n[[a-c*]\nk=v\n", "ab", [], ["k=v"]),
+    ("an unclosed '[' holding an escaped ']' is text (the C core matches nothing)",
+     "root=true\n[{b,[a\\]x}]\nk=v\n", "b", ["k=v"], []),
     ("a section name past 1024 characters is ignored (the C core takes up to 4096)",
      "root=true\n[" + "*" * 1024 + "x]\nk=v\n", "x", [], ["k=v"]),
     ("a config file above a root file is not read (the C core reads it and fails on it)",
@@ -253,8 +260,52 @@ TABLE = [
 ]
 
 
+# Command lines that both cores must answer alike, but for their names and versions: ABS
+# stands for an absolute path (written Z:\\... for the tool), anything else as it is.
+COMMAND_LINES = [
+    [], ["-v"], ["--version"], ["-h"], ["--help"], ["-f"], ["-b"], ["-f", ".x"], ["rel/x.c"],
+    ["-b", "9.9.9"], ["-b", "9.9.9", "ABS"], ["-b", "0.8.0.1", "ABS"], ["-b", "0.8", "ABS"],
+    ["ABS", "rel"], ["-x", "ABS"], ["-v", "ABS"], ["ABS", "-v"], ["-b", "0.8.0", "-v"],
+    ["-f", "-v", "ABS"], ["ABS", "ABS"],
+]
+
+
+def check_command_lines(wine_run, tool, folder):
+    failures = []
+    absolute = os.path.join(folder, "cli", "x.c")
+    os.makedirs(os.path.dirname(absolute), exist_ok=True)
+    with open(os.path.join(folder, "cli", ".editorconfig"), "w", encoding="utf-8") as f:
+        f.write("root=true\n[*]\nk=v\n")
+    ours_names = [("EditorConfig Eolwise Version 0.17.2", "VERSION"),
+                  ("Usage: eolwise-editorconfig", "Usage: NAME"), ("Z:" + absolute.replace("/", "\\"), absolute)]
+    oracle_names = [("EditorConfig C Core Version 0.12.6", "VERSION"), ("Usage: editorconfig", "Usage: NAME")]
+
+    def shown(result, names):
+        text = [result.returncode, result.stdout.decode("utf-8", "replace"),
+                result.stderr.decode("utf-8", "replace")]
+        for name, common in names:
+            text[1] = text[1].replace(name, common)
+            text[2] = text[2].replace(name, common)
+        return text
+
+    commands = []
+    for line in COMMAND_LINES:
+        unix = [absolute if arg == "ABS" else arg for arg in line]
+        windows_line = [windows(absolute) if arg == "ABS" else arg for arg in line]
+        commands.append((["timeout", "60", "editorconfig", *unix], None))
+        commands.append((["timeout", "60", wine_run, tool, *windows_line], None))
+    results = run_all(commands)
+    for k, line in enumerate(COMMAND_LINES):
+        want = shown(results[2 * k], oracle_names)
+        have = shown(results[2 * k + 1], ours_names)
+        if want != have:
+            failures.append("command line %r: the tool gave %r, the C core %r" % (line, have, want))
+    return failures
+
+
 def check_table(wine_run, tool, folder):
     failures = []
+    commands = []
     for index, (why, config, name, ours_expected, oracle_expected) in enumerate(TABLE):
         case = os.path.join(folder, "table", str(index))
         os.makedirs(os.path.join(case, "sub"), exist_ok=True)
@@ -263,22 +314,23 @@ def check_table(wine_run, tool, folder):
         if name.startswith("sub/"):
             with open(os.path.join(case, "sub", ".editorconfig"), "w", encoding="utf-8") as f:
                 f.write("root=true\n[*]\nk=v\n")
-        unix = os.path.join(case, name.replace("\\", "/"))
-        ours = subprocess.run(["timeout", "60", wine_run, tool, windows(case) + "\\" + name],
-                              capture_output=True, check=False)
+        commands.append((["timeout", "60", wine_run, tool, windows(case) + "\\" + name], None))
+        commands.append((["timeout", "60", "editorconfig",
+                          os.path.join(case, name.replace("\\", "/"))], None))
+    results = run_all(commands)
+    for index, (why, config, name, ours_expected, oracle_expected) in enumerate(TABLE):
+        ours = results[2 * index]
         got = ours.stdout.decode("utf-8", "replace").splitlines()
         if ours_expected is not None and got != ours_expected:
-            failures.append("%s: the tool printed %r, expected %r" % (why, got, ours_expected))
+            failures.append("%s: the tool printed %r (exit %d, %r), expected %r" % (
+                why, got, ours.returncode, ours.stderr[:200], ours_expected))
         if ours_expected is None and ours.returncode != 1:
             failures.append("%s: the tool exited %d with %r, expected a parse error"
                             % (why, ours.returncode, got))
-        if oracle_expected is not None:
-            oracle = subprocess.run(["timeout", "60", "editorconfig", unix], capture_output=True,
-                                    check=False)
-            seen = oracle.stdout.decode("utf-8", "replace").splitlines()
-            if seen != oracle_expected:
-                failures.append("%s: the C core printed %r, the table says %r"
-                                % (why, seen, oracle_expected))
+        seen = results[2 * index + 1].stdout.decode("utf-8", "replace").splitlines()
+        if oracle_expected is not None and seen != oracle_expected:
+            failures.append("%s: the C core printed %r, the table says %r"
+                            % (why, seen, oracle_expected))
     return failures
 
 
@@ -291,16 +343,28 @@ def main():
     top = os.path.join(folder, "tree")
     folders = write_tree(rng, top, ".editorconfig")
     write_tree(random.Random(seed + 1), top, ".ecfg")
-    paths = sorted({os.path.join(rng.choice(folders), rng.choice(FILES)) for _ in range(6000)})
+    # Files in the tree's folders and in folders below them that hold no config (a path need not
+    # exist).
+    paths = sorted({os.path.join(rng.choice(folders),
+                                 *rng.sample(FOLDERS, rng.choice([0, 0, 1, 2])), rng.choice(FILES))
+                    for _ in range(3000)})
     paths = [os.path.join(top, p) for p in ["x.c"]] + paths
 
     failures = []
     compared = 0
     properties = 0
-    elapsed_total = 0.0
-    for options in ([], ["-f", ".ecfg"], ["-b", "0.8.0"]):
-        oracle, ours, elapsed = run_both(wine_run, tool, options, paths)
-        elapsed_total += elapsed
+    runs = ([], ["-f", ".ecfg"], ["-b", "0.8.0"])
+    oracle_input = "".join(p + "\n" for p in paths).encode()
+    tool_input = "".join(windows(p) + "\n" for p in paths).encode()
+    commands = []
+    for options in runs:
+        commands.append((["timeout", "120", "editorconfig", *options, "-"], oracle_input))
+        commands.append((["timeout", "300", wine_run, tool, *options, "-"], tool_input))
+    started = time.monotonic()
+    results = run_all(commands)
+    elapsed_total = time.monotonic() - started
+    for k, options in enumerate(runs):
+        oracle, ours = results[2 * k], results[2 * k + 1]
         if oracle.returncode != 0 or ours.returncode != 0:
             failures.append("%s: the C core exited %d (%s), the tool %d (%s)" % (
                 options, oracle.returncode, oracle.stderr.decode()[:200], ours.returncode,
@@ -317,8 +381,10 @@ def main():
                 failures.append("%s %s: the tool printed %r, the C core %r" % (
                     " ".join(options), path, have, want))
     failures += check_table(wine_run, tool, folder)
-    print("seed %d: %d paths compared (%d properties) over %d folders, the tool in %.2f s; "
-          "%d table cases" % (seed, compared, properties, len(folders), elapsed_total, len(TABLE)))
+    failures += check_command_lines(wine_run, tool, folder)
+    print("seed %d: %d paths compared (%d properties) over %d folders, both cores in %.2f s; "
+          "%d table cases, %d command lines" % (seed, compared, properties, len(folders), elapsed_total,
+                                                 len(TABLE), len(COMMAND_LINES)))
     for failure in failures[:40]:
         print("FAIL: " + failure)
     if failures:

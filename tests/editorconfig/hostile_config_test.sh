@@ -8,6 +8,8 @@ wine_run=$1
 tool=$2
 folder=$3
 bound=20
+# The tool opens no window: it needs no display of its own.
+export WINE_RUN_HEADLESS=1
 
 rm -rf "$folder"
 mkdir -p "$folder"

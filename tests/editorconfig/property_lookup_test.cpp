@@ -49,6 +49,24 @@ void RemoveTree(const std::wstring& folder) {
     RemoveDirectoryW(Verbatim(folder).c_str());
 }
 
+void Write(const std::wstring& path, const std::string& text) {
+    const HANDLE file =
+        CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write a config, error " << GetLastError();
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The properties as name=value; pairs, in order.
+std::string Shown(const LookupResult& result) {
+    std::string text;
+    for (const Property& property : result.properties) {
+        text += property.name + "=" + property.value + ";";
+    }
+    return text;
+}
+
 class Tree : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,22 +88,6 @@ protected:
         }
         return path;
     }
-    static void Write(const std::wstring& path, const std::string& text) {
-        const HANDLE file = CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write a config, error " << GetLastError();
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-    }
-    static std::string Shown(const LookupResult& result) {
-        std::string text;
-        for (const Property& property : result.properties) {
-            text += property.name + "=" + property.value + ";";
-        }
-        return text;
-    }
-
     std::wstring root_;
 };
 
@@ -151,6 +153,33 @@ TEST_F(Tree, BackslashesAndSlashesBothPartTheInputPath) {
     EXPECT_EQ(Shown(LookUp(root_ + L"\\sub\\deep\\x.c")), "");
 }
 
+// Wine serves \\server\share from dosdevices\unc\server\share of its prefix, which a program
+// reaches as Z:\ plus the prefix's Unix path; Windows has neither, and the test is skipped.
+TEST(LookUp, TheClimbStopsAtTheShare) {
+    wchar_t prefix[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || prefix[0] != L'/') {
+        GTEST_SKIP() << "no Wine prefix to serve a share from";
+    }
+    std::wstring unc = L"Z:" + std::wstring(prefix) + L"/dosdevices/unc";
+    std::replace(unc.begin(), unc.end(), L'/', L'\\');
+    const std::wstring server = L"eolwise-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring top = unc + L"\\" + server;
+    CreateDirectoryW(unc.c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryW(top.c_str(), nullptr)) << "error " << GetLastError();
+    CreateDirectoryW((top + L"\\share").c_str(), nullptr);
+    CreateDirectoryW((top + L"\\share\\a").c_str(), nullptr);
+    Write(top + L"\\.editorconfig", "[*]\nabove=share\n");
+    Write(top + L"\\share\\.editorconfig", "[*]\nshare=yes\n[a/*.c]\nanchored=yes\n");
+    Write(top + L"\\share\\a\\.editorconfig", "[*]\na=yes\n");
+    for (const std::wstring& path :
+         {L"\\\\" + server + L"\\share\\a\\x.c", L"//" + server + L"/share/a/x.c",
+          L"\\\\?\\UNC\\" + server + L"\\share\\a\\x.c"}) {
+        EXPECT_EQ(Shown(LookUp(path)), "share=yes;anchored=yes;a=yes;") << "for " << Utf8(path);
+    }
+    RemoveTree(top);
+}
+
 TEST(LookUp, ARelativePathIsRefusedAndAShareThatIsNotThereHasNoRules) {
     for (const wchar_t* path : {L"x.c", L"C:x.c", L"\\x.c", L"/tmp/x.c"}) {
         EXPECT_EQ(LookUp(path).status, LookupStatus::NotAbsolute) << Utf8(path);
@@ -202,7 +231,7 @@ TEST(ReadConfigText, ByteOrderMarkLineEndsAndLimits) {
 }
 
 TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
-    const std::u32string folder = U"C:/p";
+    const DWORD started = GetTickCount();
     for (const int depth : {1000, 100000}) {
         std::string glob = "x";
         std::string open;
@@ -212,20 +241,24 @@ TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
             close += "}";
         }
         glob = open + "x" + close;
-        const GlobMatcher matcher(folder, glob);
-        EXPECT_TRUE(matcher.Matches(U"C:/p/x")) << "depth " << depth;
-        EXPECT_TRUE(matcher.Matches(U"C:/p/a")) << "depth " << depth;
-        EXPECT_FALSE(matcher.Matches(U"C:/p/b")) << "depth " << depth;
+        const GlobMatcher matcher(glob);
+        EXPECT_TRUE(matcher.Matches(U"x")) << "depth " << depth;
+        EXPECT_TRUE(matcher.Matches(U"sub/a")) << "depth " << depth;
+        EXPECT_FALSE(matcher.Matches(U"b")) << "depth " << depth;
     }
+    // Unclosed brackets and comma-less braces are text, found without rescanning the glob.
+    const std::string brackets(100000, '[');
+    EXPECT_TRUE(GlobMatcher(brackets).Matches(std::u32string(100000, U'[')));
+    const std::string braces = std::string(50000, '{') + "x" + std::string(50000, '}');
+    EXPECT_TRUE(GlobMatcher(braces).Matches(CodePointsFromUtf8(braces)));
     std::string trap;
     for (int i = 0; i < 5000; ++i) {
         trap += "*a";
     }
-    const DWORD started = GetTickCount();
-    const GlobMatcher matcher(folder, trap + "b");
-    EXPECT_FALSE(matcher.Matches(folder + U"/" + std::u32string(4000, U'a')));
-    EXPECT_TRUE(matcher.Matches(folder + U"/" + std::u32string(5000, U'a') + U"b"));
-    EXPECT_LT(GetTickCount() - started, 20000u) << "the trap took too long";
+    const GlobMatcher matcher(trap + "b");
+    EXPECT_FALSE(matcher.Matches(std::u32string(4000, U'a') + U"c"));
+    EXPECT_TRUE(matcher.Matches(std::u32string(5000, U'a') + U"b"));
+    EXPECT_LT(GetTickCount() - started, 20000u) << "the hostile globs took too long";
 }
 
 TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
@@ -254,8 +287,19 @@ TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
     QueryPerformanceCounter(&t2);
     const double smallMs = 1000.0 * (t1.QuadPart - t0.QuadPart) / frequency.QuadPart;
     const double largeMs = 1000.0 * (t2.QuadPart - t1.QuadPart) / frequency.QuadPart;
-    std::printf("a %zu-byte config resolves in %.1f ms; a one-section one in %.3f ms\n",
-                config.size(), largeMs, smallMs);
+    std::string plain = "root=true\n";
+    for (int i = 0; plain.size() < 1024 * 1024; ++i) {
+        plain += "[*.ext" + std::to_string(i) + "]\nindent_size=" + std::to_string(i % 8) + "\n";
+    }
+    Write(Folder(L"plain") + L"\\.editorconfig", plain);
+    QueryPerformanceCounter(&t0);
+    const LookupResult ordinary = LookUp(root_ + L"\\plain\\x.ext77");
+    QueryPerformanceCounter(&t1);
+    const double plainMs = 1000.0 * (t1.QuadPart - t0.QuadPart) / frequency.QuadPart;
+    std::printf("a %zu-byte hostile config resolves in %.1f ms, a %zu-byte one of plain sections "
+                "in %.1f ms, a one-section one in %.3f ms\n",
+                config.size(), largeMs, plain.size(), plainMs, smallMs);
+    EXPECT_EQ(Shown(ordinary), "indent_size=5;tab_width=5;");
     ASSERT_NE(FindProperty(large, "end_of_line"), nullptr);
     EXPECT_EQ(FindProperty(large, "end_of_line")->value, "lf");
     EXPECT_EQ(Shown(small), "end_of_line=lf;");

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -52,8 +53,22 @@ public:
         DWORD mode = 0;
         DWORD written = 0;
         if (GetConsoleMode(handle_, &mode)) {
+            // Older consoles refuse a write of much more than 64 KiB: pieces of 8 K characters,
+            // never parting a surrogate pair.
             const std::wstring wide = eolwise::editorconfig::Utf16FromUtf8(text_);
-            WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+            constexpr size_t kPiece = 8192;
+            for (size_t done = 0; done < wide.size();) {
+                size_t piece = std::min(kPiece, wide.size() - done);
+                if (piece == kPiece && wide[done + piece - 1] >= 0xD800 &&
+                    wide[done + piece - 1] <= 0xDBFF) {
+                    --piece;
+                }
+                if (!WriteConsoleW(handle_, wide.data() + done, static_cast<DWORD>(piece), &written,
+                                   nullptr)) {
+                    break;
+                }
+                done += piece;
+            }
         } else {
             for (size_t done = 0; done < text_.size(); done += written) {
                 if (!WriteFile(handle_, text_.data() + done,
