@@ -48,12 +48,15 @@ bool ContentPieces::Allocate(std::uint32_t pieceSize) {
     return true;
 }
 
-bool ContentPieces::HoldsNul(File& file) {
+bool ContentPieces::CopyUnlessNul(File& from, File& to, std::uint64_t& copied) {
+    copied = 0;
     for (;;) {
-        const std::uint32_t read = file.Read(piece_, pieceSize_);
+        const std::uint32_t read = from.Read(piece_, pieceSize_);
         if (IsBinaryContent(piece_, read)) {
             return true;
         }
+        to.Write(piece_, read);
+        copied += read;
         if (read < pieceSize_) {
             return false;
         }
@@ -62,18 +65,30 @@ bool ContentPieces::HoldsNul(File& file) {
 
 // Whether a CR belongs to a CR LF pair is decided by the byte after it, so a CR that ends a piece
 // is held back, in the place in front of the next piece, and converted with that piece.
-void ContentPieces::Convert(File& from, LineEndingMode mode, File& to) {
-    Convert(from, mode,
-            [&to](const unsigned char* bytes, std::uint32_t count) { to.Write(bytes, count); });
+std::uint64_t ContentPieces::Convert(File& from, LineEndingMode mode, File& to) {
+    return Convert(from, mode, [&to](const unsigned char* bytes, std::uint32_t count) {
+        to.Write(bytes, count);
+    });
 }
 
-void ContentPieces::Convert(File& from, LineEndingMode mode, const Sink& sink) {
+std::uint64_t ContentPieces::Replace(File& from, LineEndingMode mode, File& to) {
+    to.SeekToBegin();
+    to.SetEndHere();
+    from.SeekToBegin();
+    const std::uint64_t read = Convert(from, mode, to);
+    to.Flush();
+    return read;
+}
+
+std::uint64_t ContentPieces::Convert(File& from, LineEndingMode mode, const Sink& sink) {
     const Transform transform = TransformFor(mode);
     unsigned char* const room = piece_;
     unsigned char* const output = room + pieceSize_;
     std::uint32_t held = 0;
+    std::uint64_t total = 0;
     for (;;) {
         const std::uint32_t read = from.Read(room, pieceSize_);
+        total += read;
         const bool last = read < pieceSize_;
         if (transform == nullptr) {
             sink(room, read);
@@ -84,7 +99,7 @@ void ContentPieces::Convert(File& from, LineEndingMode mode, const Sink& sink) {
             sink(output, transform(piece, n - held, output));
         }
         if (last) {
-            return;
+            return total;
         }
     }
 }

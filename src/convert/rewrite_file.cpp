@@ -1,20 +1,21 @@
 #include "convert/rewrite_file.h"
 
-#include "convert/content_comparison.h"
 #include "convert/content_pieces.h"
+#include "convert/document_hold.h"
 #include "convert/file_safeguards.h"
+#include "convert/own_files.h"
+#include "convert/rewrite_record.h"
 #include "convert/rewrite_recovery.h"
 #include "convert/tell_user.h"
-#include "framework/fault_injection.h"
 #include "framework/file.h"
 #include "framework/file_exception.h"
-#include "framework/message_box.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -22,210 +23,263 @@ namespace eolwise {
 
 namespace {
 
-using framework::FaultInjected;
-using framework::FaultSite;
 using framework::File;
 using framework::FileException;
 
-struct TemporaryPath {
-    std::string path;
-    // The name beside the document, not one the system made for us.
-    bool beside;
+// What one rewrite works with, from the hold on the document to its end.
+struct Rewrite {
+    const char* path;
+    LineEndingMode mode;
+    File& document;
+    ContentPieces& pieces;
+    RewriteRecord& record;
+    RewriteNote note;
+    File copy;
+    bool noted; // the note was written
 };
 
-// A name in the system's temporary folder, else the document's path with ".tmp" appended; an
-// empty path when that one is too long too. The room for the name is taken first: short of
-// memory once the system made the file, it would stay.
-TemporaryPath MakeTemporaryPath(const char* documentPath) {
-    TemporaryPath temporary{std::string(), false};
-    temporary.path.reserve(MAX_PATH);
-    char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    // The system's name needs 14 characters beyond the folder: Windows refuses a folder that
-    // leaves less, and Wine can crash on one.
-    if (length != 0 && length + 14 <= MAX_PATH) {
-        char name[MAX_PATH];
-        if (GetTempFileNameA(folder, "eolw", 0, name) != 0) {
-            temporary.path = name;
-            return temporary;
-        }
-    }
-    if (std::strlen(documentPath) + sizeof(".tmp") > MAX_PATH) {
-        return temporary;
-    }
-    temporary.path.append(documentPath).append(".tmp");
-    temporary.beside = true;
-    return temporary;
-}
-
-BOOL CopyWholeFile(const char* from, const char* to, BOOL failIfExists, FaultSite site) {
-    if (FaultInjected(site)) {
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-    }
-    return CopyFileA(from, to, failIfExists);
-}
-
-bool DeletePath(const std::string& path) {
-    if (FaultInjected(FaultSite::Delete)) {
-        return false;
-    }
-    return DeleteFileA(path.c_str()) != FALSE;
-}
-
-// Copies the document to the temporary path. A fallback name that is already taken belongs to
-// the user and is never replaced; a name the system made for us is an empty file to replace.
-// The copy is made over an empty file with the document's rights (beside the document, with its
-// identity), so that no folder's rights open the saved content to more readers than the document.
-// Once the name is ours, the note tells of the copy being made, so that it does not outlive a
-// host that dies before the copy is whole.
-bool CopyToTemporary(const char* documentPath, const TemporaryPath& temporary, LineEndingMode mode,
-                     Safeguards& guard) {
-    const bool takenBefore =
-        temporary.beside && GetFileAttributesA(temporary.path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    DWORD error = ERROR_SUCCESS;
-    if (temporary.beside ? CreateWithIdentity(temporary.path, guard.identity, error)
-                         : ApplyDocumentSecurity(temporary.path, guard.identity, error)) {
-        bool noted = false;
-        try {
-            noted = NoteTheRewrite(guard, documentPath, temporary.path, mode, true);
-        } catch (const std::bad_alloc&) {
-            DeletePath(temporary.path);
-            throw;
-        }
-        if (!noted) {
-            DeletePath(temporary.path);
-            return false;
-        }
-        if (CopyWholeFile(documentPath, temporary.path.c_str(), FALSE, FaultSite::Copy)) {
-            return true;
-        }
-    }
-    error = error != ERROR_SUCCESS ? error : GetLastError();
+void TellCopyFailed(const std::string& copyPath, DWORD error) {
     char code[16];
     std::snprintf(code, sizeof code, "%d", static_cast<int>(error));
-    Tell({"Failed to copy to temporary file ", temporary.path.c_str(), " - error ", code});
-    if (!takenBefore && error != ERROR_FILE_EXISTS) {
-        DeletePath(temporary.path);
-    }
-    return false;
+    Tell({"Failed to copy to temporary file ", copyPath.c_str(), " - error ", code});
 }
 
-// The copy takes the document's attributes; a read-only temporary file could not be deleted.
-void ClearReadOnly(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+void CloseQuietly(File& file) {
+    try {
+        file.Close();
+    } catch (const FileException&) {
+        // The handle is gone all the same.
     }
+}
+
+// The name beside the document; empty when it would be too long.
+std::string BesideName(const char* documentPath) {
+    if (std::strlen(documentPath) + sizeof(".tmp") > MAX_PATH) {
+        return std::string();
+    }
+    return std::string(documentPath) + ".tmp";
+}
+
+void TellNoRoom(const char* documentPath) {
+    Tell({"The file ", documentPath,
+          " was not converted: the temporary folder can't be used, and the path is too long for "
+          "a temporary copy beside it."});
+}
+
+enum class Copied {
+    Whole,
+    Binary,
+    Failed, // told to the user
+};
+
+// Copies the held document into the file just made at r.note.copy, in pieces, and makes the
+// copy durable. A failure of the copy's own file gives its error; one of the document raises.
+Copied FillCopy(Rewrite& r, DWORD& error) {
+    try {
+        r.document.SeekToBegin();
+        std::uint64_t copied = 0;
+        if (r.pieces.CopyUnlessNul(r.document, r.copy, copied)) {
+            return Copied::Binary;
+        }
+        r.copy.Flush();
+        r.note.savedSize = copied;
+        return Copied::Whole;
+    } catch (const FileException& e) {
+        if (e.fileName() != r.note.copy) {
+            throw;
+        }
+        error = e.osError();
+        return Copied::Failed;
+    }
+}
+
+// Names the copy in the note, then makes it and fills it. False with the system's error when
+// the copy can't be made or filled there; a name that is taken is never replaced.
+bool CopyAt(Rewrite& r, const std::string& copyPath, PSECURITY_DESCRIPTOR security, Copied& copied,
+            DWORD& error) {
+    copied = Copied::Failed;
+    r.note.copy = copyPath;
+    r.note.copyId = FileId();
+    // The note is made before any file: whatever a stop leaves, the note tells of it.
+    error =
+        r.noted ? r.record.Write(r.note, false) : r.record.Start(r.note, r.note.folder, security);
+    if (error != ERROR_SUCCESS) {
+        TellNoteFailed(r.path, error);
+        return true;
+    }
+    r.noted = true;
+    try {
+        r.copy.Open(copyPath.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
+                    security);
+        r.note.copyId = FileId::Of(r.copy.Information());
+    } catch (const FileException& e) {
+        CloseQuietly(r.copy);
+        error = e.osError();
+        return false;
+    }
+    bool noted = false;
+    try {
+        error = r.record.Write(r.note, false);
+        noted = error == ERROR_SUCCESS;
+        copied = noted ? FillCopy(r, error) : Copied::Failed;
+    } catch (...) {
+        // The document could not be read, or memory ran out: the copy goes before the report.
+        CloseQuietly(r.copy);
+        DeleteOwnFile(copyPath);
+        throw;
+    }
+    if (copied == Copied::Whole) {
+        return true;
+    }
+    CloseQuietly(r.copy);
+    DeleteOwnFile(copyPath);
+    if (!noted) {
+        TellNoteFailed(r.path, error);
+        return true;
+    }
+    return copied == Copied::Binary;
+}
+
+// The copy in the temporary folder, under a name of the add-in's own, else beside the document;
+// the message only when neither place takes it.
+Copied MakeCopy(Rewrite& r, PSECURITY_DESCRIPTOR security) {
+    Copied copied = Copied::Failed;
+    DWORD error = ERROR_SUCCESS;
+    if (!r.note.folder.empty()) {
+        OwnNames names(r.note.folder, ".tmp");
+        for (;;) {
+            if (CopyAt(r, names.Current(), security, copied, error)) {
+                return copied;
+            }
+            if (error != ERROR_FILE_EXISTS || !names.Next()) {
+                break;
+            }
+        }
+    }
+    const std::string beside = BesideName(r.path);
+    if (beside.empty()) {
+        TellNoRoom(r.path);
+        return Copied::Failed;
+    }
+    if (!CopyAt(r, beside, security, copied, error)) {
+        TellCopyFailed(beside, error);
+        return Copied::Failed;
+    }
+    return copied;
 }
 
 enum class Outcome {
-    LeftAsSaved, // the document was not touched
-    Replaced,    // it holds the converted content
-    Restored,    // a failure after it was touched, and the saved content is back in it
-    Lost,        // the saved content is only in the temporary file now
+    Replaced, // the document holds the converted content
+    Restored, // a failure after it was touched, and the saved content is back in it
+    Lost,     // the saved content is only in the copy now
 };
 
-// Copies the saved content back over a document that was deleted or opened for writing, one
-// that is gone made again with its identity first. One whose delete and recreation both failed
-// still holds it, and a copy over it could only change its attributes. Before the user is told
-// that it is lost, a look: a document that still holds the saved content lost nothing.
-Outcome PutBack(bool touched, const char* documentPath, const std::string& temporaryPath,
-                const DocumentIdentity& identity) {
-    if (!touched) {
-        return Outcome::LeftAsSaved;
-    }
-    DWORD error = ERROR_SUCCESS;
-    if ((!CreateWithIdentity(documentPath, identity, error) && error != ERROR_FILE_EXISTS) ||
-        !CopyWholeFile(temporaryPath.c_str(), documentPath, FALSE, FaultSite::CopyBack)) {
-        return HoldsTheCopy(documentPath, temporaryPath.c_str()) ? Outcome::Restored
-                                                                 : Outcome::Lost;
-    }
-    return Outcome::Restored;
-}
-
-void TellIfLost(Outcome outcome, const char* documentPath, const std::string& temporaryPath) {
-    if (outcome == Outcome::Lost) {
-        Tell({"The file ", documentPath, " could not be restored. Its saved content is in ",
-              temporaryPath.c_str(), "."});
-    }
-}
-
-void TellStillOpen(const char* documentPath, const std::string& temporaryPath) {
-    Tell({"The file ", documentPath,
-          " was not converted: another program still has it open, and it may be gone once that "
-          "program closes it. Its saved content is in ",
-          temporaryPath.c_str(), "."});
-}
-
-void TellMadeAgain(const char* documentPath, const std::string& temporaryPath) {
-    Tell({"The file ", documentPath,
-          " was made again by another program while it was being converted, and was left as "
-          "that program made it. Its saved content is in ",
-          temporaryPath.c_str(), "."});
-}
-
-// Reads the whole temporary copy, and only then replaces the document with its conversion: every
-// failure up to the delete leaves the document as saved. The copy stays open from the first read
-// to the last.
-Outcome ReplaceDocument(const char* documentPath, const std::string& temporaryPath,
-                        LineEndingMode mode, std::uint32_t pieceSize, Safeguards& guard) {
-    bool touched = false;
+// Writes the copy back into the document, through the same handle, and makes it durable.
+Outcome PutBack(Rewrite& r) {
     try {
-        ContentPieces pieces;
-        if (!pieces.Allocate(pieceSize)) {
-            Tell({"There is not enough memory to convert the file ", documentPath,
-                  ". It was left as saved."});
-            return Outcome::LeftAsSaved;
+        const std::uint64_t read = r.pieces.Replace(r.copy, LineEndingMode::Default, r.document);
+        return read == r.note.savedSize ? Outcome::Restored : Outcome::Lost;
+    } catch (const FileException&) {
+        return Outcome::Lost;
+    } catch (const std::bad_alloc&) {
+        return Outcome::Lost;
+    }
+}
+
+// Empties the document and writes the conversion of the copy into it, piece by piece: whatever
+// a stop leaves is the conversion's beginning, then zeros or nothing, which recovery knows. A
+// failure puts the saved content back, and is kept to be told once the document is let go.
+Outcome ConvertInPlace(Rewrite& r, std::unique_ptr<FileException>& failure) {
+    try {
+        // The copy is read back whole: its content is the document's, which nobody could change
+        // while it was held.
+        if (r.pieces.Replace(r.copy, r.mode, r.document) != r.note.savedSize) {
+            throw FileException(FileException::Cause::EndOfFile, ERROR_HANDLE_EOF, r.note.copy);
         }
-        File saved;
-        saved.Open(temporaryPath.c_str(), File::modeRead);
-        if (pieces.HoldsNul(saved)) {
-            return Outcome::LeftAsSaved;
-        }
-        DocumentHold hold;
-        if (!ReadyToDelete(hold, documentPath, temporaryPath, mode, guard)) {
-            return Outcome::LeftAsSaved;
-        }
-        const DocumentHold::Deletion deletion = hold.Delete();
-        if (deletion == DocumentHold::Deletion::Stayed) {
-            // Nothing written at its name could outlast it: the copy is all that is sure to stay.
-            TellStillOpen(documentPath, temporaryPath);
-            return Outcome::Lost;
-        }
-        touched = deletion == DocumentHold::Deletion::Gone;
-        // Once it is deleted, a file at its name is another program's.
-        File document;
-        document.Open(documentPath,
-                      File::modeCreate | File::modeWrite | (touched ? File::modeNoReplace : 0u),
-                      guard.identity.security(), guard.identity.attributes());
-        touched = true;
-        saved.SeekToBegin();
-        pieces.Convert(saved, mode, document);
-        document.Close();
-        saved.Close();
         return Outcome::Replaced;
     } catch (const FileException& e) {
-        // A volume that took the delete and kept the file leaves the saved content at the name.
-        if (touched && e.osError() == ERROR_FILE_EXISTS &&
-            !HoldsTheCopy(documentPath, temporaryPath.c_str())) {
-            TellMadeAgain(documentPath, temporaryPath);
-            return Outcome::Lost;
-        }
-        // The saved content goes back first: the document is whole again while the report waits
-        // for the user.
-        const Outcome outcome = PutBack(touched, documentPath, temporaryPath, guard.identity);
-        e.ReportError(MB_OK);
-        TellIfLost(outcome, documentPath, temporaryPath);
-        return outcome;
+        failure.reset(new FileException(e));
     } catch (const std::bad_alloc&) {
-        // A small allocation (a path, an error's text) can still fail once the buffers took
-        // what memory there was.
-        const Outcome outcome = PutBack(touched, documentPath, temporaryPath, guard.identity);
-        Tell({"There is not enough memory to convert the file ", documentPath, "."});
-        TellIfLost(outcome, documentPath, temporaryPath);
-        return outcome;
+        // A small allocation can still fail once the pieces took what memory there was.
     }
+    return PutBack(r);
+}
+
+void TellOutcome(const Rewrite& r, Outcome outcome, const FileException* failure) {
+    if (outcome == Outcome::Replaced) {
+        return;
+    }
+    if (failure != nullptr) {
+        failure->ReportError(MB_OK);
+    } else {
+        Tell({"There is not enough memory to convert the file ", r.path, "."});
+    }
+    if (outcome == Outcome::Lost) {
+        Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
+              r.note.copy.c_str(), "."});
+    }
+}
+
+// With the document held: the note, the copy, then the conversion in place.
+void RewriteHeld(Rewrite& r) {
+    PrivateSecurity security;
+    DWORD error = ERROR_SUCCESS;
+    if (!security.Make(error)) {
+        Tell({"The file ", r.path,
+              " was not converted: the rights of its temporary copy could not be set (error ",
+              ErrorText(error).text, "). It was left as saved."});
+        return;
+    }
+    GetSystemTimeAsFileTime(&r.note.time);
+    if (MakeCopy(r, security.get()) != Copied::Whole) {
+        return;
+    }
+    r.note.stage = NoteStage::Rewriting;
+    error = r.record.Write(r.note, true);
+    if (error != ERROR_SUCCESS) {
+        CloseQuietly(r.copy);
+        DeleteOwnFile(r.note.copy);
+        TellNoteFailed(r.path, error);
+        return;
+    }
+    std::unique_ptr<FileException> failure;
+    const Outcome outcome = ConvertInPlace(r, failure);
+    if (outcome == Outcome::Replaced) {
+        // Recovery then never looks for a copy that was deleted on purpose.
+        r.note.stage = NoteStage::Done;
+        r.record.Write(r.note, false);
+    }
+    CloseQuietly(r.copy);
+    if (outcome == Outcome::Lost) {
+        r.record.Keep();
+    } else {
+        DeleteOwnFile(r.note.copy);
+        r.record.Remove();
+    }
+    // Let go before the user is told: the document is there to look at while the message waits.
+    CloseQuietly(r.document);
+    TellOutcome(r, outcome, failure.get());
+}
+
+// Holds the document, or says why it can't be held; false then.
+bool Held(File& document, const char* path, const std::string& folder) {
+    try {
+        if (HoldDocument(document, path) == Hold::Held) {
+            return true;
+        }
+        Tell({"The file ", path,
+              " is in use by another program. It was left as saved, without conversion."});
+    } catch (const FileException& e) {
+        if (e.cause() == FileException::Cause::FileNotFound ||
+            e.cause() == FileException::Cause::BadPath) {
+            // Nothing to copy: said as a copy that failed, with the name it would have had.
+            TellCopyFailed(folder.empty() ? BesideName(path) : OwnNames(folder, ".tmp").Current(),
+                           e.osError());
+        } else {
+            e.ReportError(MB_OK);
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -241,27 +295,33 @@ void RewriteFile(const char* documentPath, LineEndingMode mode,
             return;
         }
         RecoverWithLockHeld(record);
-        Safeguards guard(record);
-        if (!ReadIdentity(guard, documentPath)) {
+        const std::string folder = TemporaryFolder();
+        if (folder.empty() && BesideName(documentPath).empty()) {
+            TellNoRoom(documentPath);
             return;
         }
-        const char* const document = guard.identity.path().c_str();
-        const TemporaryPath temporary = MakeTemporaryPath(document);
-        if (temporary.path.empty()) {
-            Tell({"The file ", document,
-                  " was not converted: the temporary folder can't be used, and the path is too "
-                  "long for a temporary copy beside it."});
+        ContentPieces pieces;
+        if (!pieces.Allocate(pieceSize)) {
+            Tell({"There is not enough memory to convert the file ", documentPath,
+                  ". It was left as saved."});
             return;
         }
-        if (!CopyToTemporary(document, temporary, mode, guard)) {
+        File document;
+        if (!Held(document, documentPath, folder)) {
             return;
         }
-        ClearReadOnly(temporary.path);
-        if (ReplaceDocument(document, temporary.path, mode, pieceSize, guard) != Outcome::Lost) {
-            DeletePath(temporary.path);
-        }
+        RewriteRecord note(record);
+        Rewrite rewrite{documentPath, mode, document, pieces, note, RewriteNote(), File(), false};
+        rewrite.note.document = documentPath;
+        rewrite.note.folder = folder;
+        rewrite.note.computer = ThisComputer();
+        rewrite.note.mode = mode;
+        RewriteHeld(rewrite);
+    } catch (const FileException& e) {
+        // A read of the held document failed before it was touched.
+        e.ReportError(MB_OK);
     } catch (const std::bad_alloc&) {
-        // Only texts made before the document's delete can get here: it is untouched.
+        // Only texts made before the document is touched can get here: it is untouched.
         Tell({"There is not enough memory to convert the file ", documentPath, "."});
     }
 }

@@ -1,24 +1,33 @@
 #include "convert/rewrite_record.h"
 
+#include "convert/own_files.h"
 #include "framework/file_code_page.h"
+#include "framework/file_exception.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace eolwise {
 
 namespace {
 
-// Each string is "name=value", so that the note reads plainly in a registry editor.
+// Each string is "name=value", so that the note reads plainly in a registry editor or a viewer.
 constexpr char kDocument[] = "document=";
 constexpr char kCopy[] = "copy=";
+constexpr char kFolder[] = "folder=";
+constexpr char kComputer[] = "computer=";
 constexpr char kMode[] = "mode=";
 constexpr char kSize[] = "size=";
+constexpr char kCodePage[] = "codepage=";
+constexpr char kTime[] = "time=";
+constexpr char kCopyId[] = "copyid=";
+constexpr char kStage[] = "stage=";
+// Only in the released form.
 constexpr char kAttributes[] = "attributes=";
 constexpr char kSecurity[] = "dacl=";
-constexpr char kCodePage[] = "codepage=";
 constexpr char kCopying[] = "copying=";
+
+constexpr char kStages[] = {'c', 'r', 'd'};
 
 // The path written in code page from as the file functions read it here; false when a character
 // of it has no exact counterpart here. The paths of a note are in the code page of the process
@@ -39,7 +48,101 @@ bool Take(const std::string& text, const char (&name)[N], std::string& value) {
     return true;
 }
 
+std::string Number(const char* format, unsigned long long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::vector<std::string> NoteStrings(const RewriteNote& note) {
+    char id[32];
+    std::snprintf(id, sizeof id, "%08lx%08lx%08lx", static_cast<unsigned long>(note.copyId.volume),
+                  static_cast<unsigned long>(note.copyId.high),
+                  static_cast<unsigned long>(note.copyId.low));
+    char time[24];
+    std::snprintf(time, sizeof time, "%08lx%08lx",
+                  static_cast<unsigned long>(note.time.dwHighDateTime),
+                  static_cast<unsigned long>(note.time.dwLowDateTime));
+    std::vector<std::string> strings = {
+        kDocument + note.document,
+        kCopy + note.copy,
+        kMode + Number("%lld", static_cast<long long>(note.mode)),
+        kSize + Number("%llu", note.savedSize),
+        kCodePage + Number("%llu", framework::FileCodePage()),
+        kTime + std::string(time),
+        kCopyId + std::string(id),
+        kStage + std::string(1, kStages[static_cast<int>(note.stage)]),
+    };
+    if (!note.folder.empty()) {
+        strings.push_back(kFolder + note.folder);
+    }
+    if (!note.computer.empty()) {
+        strings.push_back(kComputer + note.computer);
+    }
+    return strings;
+}
+
+bool ParseNote(const std::vector<std::string>& strings, RewriteNote& note) {
+    std::string document, copy, folder, computer, mode, size, codePage, time, copyId, stage,
+        attributes, security, copying;
+    for (const std::string& text : strings) {
+        Take(text, kDocument, document) || Take(text, kCopy, copy) || Take(text, kFolder, folder) ||
+            Take(text, kComputer, computer) || Take(text, kMode, mode) || Take(text, kSize, size) ||
+            Take(text, kCodePage, codePage) || Take(text, kTime, time) ||
+            Take(text, kCopyId, copyId) || Take(text, kStage, stage) ||
+            Take(text, kAttributes, attributes) || Take(text, kSecurity, security) ||
+            Take(text, kCopying, copying);
+    }
+    const UINT written =
+        codePage.empty() ? framework::FileCodePage() : std::strtoul(codePage.c_str(), nullptr, 10);
+    if (document.empty() || copy.empty() || mode.empty() || size.empty() ||
+        !AsReadHere(written, document) || !AsReadHere(written, copy) ||
+        !AsReadHere(written, folder)) {
+        return false;
+    }
+    note.document = document;
+    note.copy = copy;
+    note.folder = folder;
+    note.computer = computer;
+    note.mode = static_cast<LineEndingMode>(std::strtol(mode.c_str(), nullptr, 10));
+    note.savedSize = std::strtoull(size.c_str(), nullptr, 10);
+    note.released = stage.empty();
+    if (note.released) {
+        note.stage = copying.empty() ? NoteStage::Rewriting : NoteStage::Copying;
+        note.dacl = security;
+        note.attributes = std::strtoul(attributes.c_str(), nullptr, 16);
+        return true;
+    }
+    const std::size_t at = std::string(kStages, sizeof kStages).find(stage[0]);
+    if (stage.size() != 1 || at == std::string::npos || time.size() != 16 || copyId.size() != 24) {
+        return false;
+    }
+    note.stage = static_cast<NoteStage>(at);
+    note.time.dwHighDateTime = std::strtoul(time.substr(0, 8).c_str(), nullptr, 16);
+    note.time.dwLowDateTime = std::strtoul(time.substr(8).c_str(), nullptr, 16);
+    note.copyId.volume = std::strtoul(copyId.substr(0, 8).c_str(), nullptr, 16);
+    note.copyId.high = std::strtoul(copyId.substr(8, 8).c_str(), nullptr, 16);
+    note.copyId.low = std::strtoul(copyId.substr(16).c_str(), nullptr, 16);
+    return true;
+}
+
+// The strings as a note's file holds them: each ended by a NUL, and one more after the last.
+std::string FileData(const std::vector<std::string>& strings) {
+    std::string data;
+    for (const std::string& text : strings) {
+        data.append(text).push_back('\0');
+    }
+    data.push_back('\0');
+    return data;
+}
+
 } // namespace
+
+std::string ThisComputer() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+}
 
 NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
     std::vector<std::string> strings;
@@ -50,62 +153,107 @@ NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
     if (read != ERROR_SUCCESS) {
         return NoteState::Unreadable;
     }
-    std::string document, copy, mode, size, attributes, security, codePage, copying;
-    for (const std::string& text : strings) {
-        Take(text, kDocument, document) || Take(text, kCopy, copy) || Take(text, kMode, mode) ||
-            Take(text, kSize, size) || Take(text, kAttributes, attributes) ||
-            Take(text, kSecurity, security) || Take(text, kCodePage, codePage) ||
-            Take(text, kCopying, copying);
-    }
-    const UINT written =
-        codePage.empty() ? framework::FileCodePage() : std::strtoul(codePage.c_str(), nullptr, 10);
-    if (document.empty() || copy.empty() || mode.empty() || size.empty() ||
-        !note.document.SetSecurityText(security) || !AsReadHere(written, document) ||
-        !AsReadHere(written, copy)) {
-        return NoteState::Unreadable;
-    }
-    note.document.SetPath(document);
-    note.document.SetAttributes(std::strtoul(attributes.c_str(), nullptr, 16));
-    note.copy = copy;
-    note.mode = static_cast<LineEndingMode>(std::strtol(mode.c_str(), nullptr, 10));
-    note.savedSize = std::strtoull(size.c_str(), nullptr, 10);
-    note.copying = !copying.empty();
-    return NoteState::Read;
+    return ParseNote(strings, note) ? NoteState::Read : NoteState::Unreadable;
 }
 
-RewriteRecord::~RewriteRecord() {
-    if (written_) {
-        framework::RemoveValue(place_);
+NoteState ReadNoteFile(const std::string& path, RewriteNote& note) {
+    // A note is small; anything larger is not one of ours.
+    constexpr std::uint32_t kLargest = 16 << 10;
+    std::string data(kLargest, '\0');
+    try {
+        framework::File file;
+        file.Open(path.c_str(), framework::File::modeRead);
+        data.resize(file.Read(&data[0], kLargest));
+    } catch (const framework::FileException&) {
+        return NoteState::Absent;
     }
-}
-
-LONG RewriteRecord::Write(const RewriteNote& note) {
-    const std::string security = note.document.SecurityText();
-    if (note.document.security() != nullptr && security.empty()) {
-        return ERROR_INVALID_SECURITY_DESCR;
-    }
-    char number[24];
     std::vector<std::string> strings;
-    strings.push_back(kDocument + note.document.path());
-    strings.push_back(kCopy + note.copy);
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(note.mode));
-    strings.push_back(kMode + std::string(number));
-    std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(note.savedSize));
-    strings.push_back(kSize + std::string(number));
-    std::snprintf(number, sizeof number, "%lx",
-                  static_cast<unsigned long>(note.document.attributes()));
-    strings.push_back(kAttributes + std::string(number));
-    if (!security.empty()) {
-        strings.push_back(kSecurity + security);
+    for (std::size_t begin = 0; begin < data.size();) {
+        const std::size_t end = data.find('\0', begin);
+        const std::size_t stop = end == std::string::npos ? data.size() : end;
+        if (stop > begin) {
+            strings.push_back(data.substr(begin, stop - begin));
+        }
+        begin = stop + 1;
     }
-    std::snprintf(number, sizeof number, "%u", framework::FileCodePage());
-    strings.push_back(kCodePage + std::string(number));
-    if (note.copying) {
-        strings.push_back(kCopying + std::string("1"));
+    if (ParseNote(strings, note) && !note.released) {
+        return NoteState::Read;
     }
-    const LONG written = framework::WriteStrings(place_, strings);
-    written_ = written == ERROR_SUCCESS;
-    return written;
+    // Empty, or zeros, or a note's beginning: one whose first write did not reach the disk, from
+    // before its document was touched. Anything else is some other program's file.
+    return strings.empty() || data.compare(0, sizeof kDocument - 1, kDocument) == 0
+               ? NoteState::Unreadable
+               : NoteState::Absent;
+}
+
+DWORD RewriteRecord::Start(const RewriteNote& note, const std::string& folder,
+                           PSECURITY_DESCRIPTOR security) {
+    if (!folder.empty()) {
+        OwnNames names(folder, kNoteExtension);
+        try {
+            CreateOwnFile(names, security, file_);
+            path_ = names.Current();
+            written_ = true;
+        } catch (const framework::FileException&) {
+            // A folder that can't take a new file: the registry takes the note.
+        }
+        if (written_ && Write(note, false) == ERROR_SUCCESS) {
+            return ERROR_SUCCESS;
+        }
+        Remove();
+    }
+    std::vector<std::string> kept;
+    if (framework::ReadStrings(place_, kept) != ERROR_FILE_NOT_FOUND) {
+        return ERROR_ALREADY_EXISTS;
+    }
+    return Write(note, false);
+}
+
+DWORD RewriteRecord::Write(const RewriteNote& note, bool durably) {
+    const std::vector<std::string> strings = NoteStrings(note);
+    if (path_.empty()) {
+        LONG written = framework::WriteStrings(place_, strings);
+        written_ = written_ || written == ERROR_SUCCESS;
+        if (written == ERROR_SUCCESS && durably) {
+            written = framework::FlushValue(place_);
+        }
+        return static_cast<DWORD>(written);
+    }
+    try {
+        const std::string data = FileData(strings);
+        file_.SeekToBegin();
+        file_.Write(data.data(), static_cast<std::uint32_t>(data.size()));
+        // Its length changes only when the copy is named again; the end moves when it shrinks.
+        if (data.size() < length_) {
+            file_.SetEndHere();
+        }
+        length_ = data.size();
+        if (durably) {
+            file_.Flush();
+        }
+    } catch (const framework::FileException& e) {
+        return e.osError() != ERROR_SUCCESS ? e.osError() : ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+void RewriteRecord::Remove() {
+    if (!written_ || kept_) {
+        return;
+    }
+    written_ = false;
+    if (path_.empty()) {
+        framework::RemoveValue(place_);
+        return;
+    }
+    try {
+        file_.Close();
+    } catch (const framework::FileException&) {
+        // Closed all the same.
+    }
+    DeleteOwnFile(path_);
+    path_.clear();
+    length_ = 0;
 }
 
 } // namespace eolwise

@@ -2,133 +2,261 @@
 
 #include "convert/content_comparison.h"
 #include "convert/content_pieces.h"
-#include "convert/document_hold.h"
+#include "convert/own_files.h"
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_lock.h"
 #include "convert/rewrite_record.h"
 #include "convert/tell_user.h"
+#include "framework/file.h"
 #include "framework/file_exception.h"
 #include "framework/owners.h"
 
+#include <sddl.h>
+
 #include <new>
+#include <string>
+#include <vector>
 
 namespace eolwise {
 
 namespace {
 
-using framework::UniqueFileHandle;
+using framework::File;
+using framework::FileException;
 
 // At the start a note may belong to another host's running rewrite: a short wait, and it is left
 // to the next rewrite, which looks for one too.
 constexpr DWORD kRecoveryLockWait = 2000;
 
-// Writes the copy's bytes into file from its start, and ends the file there.
-bool WriteCopyInto(HANDLE file, const char* copyPath) {
-    ContentPieces pieces;
-    if (!pieces.Allocate(kPieceSize) || SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) {
-        return false;
-    }
-    bool written = true;
-    try {
-        framework::File copy;
-        copy.Open(copyPath, framework::File::modeRead);
-        pieces.Convert(
-            copy, LineEndingMode::Default, [&](const unsigned char* bytes, std::uint32_t count) {
-                DWORD wrote = 0;
-                written =
-                    written && (count == 0 ||
-                                (WriteFile(file, bytes, count, &wrote, nullptr) && wrote == count));
-            });
-    } catch (const framework::FileException&) {
-        return false;
-    }
-    return written && SetEndOfFile(file) != FALSE;
+// FAT keeps last-write times to 2 seconds.
+constexpr ULONGLONG kTimeSlack = 2 * 10000000ull;
+
+ULONGLONG AsNumber(FILETIME time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// Errors that say a folder or its drive can't be reached now, rather than that a file is gone.
+bool Unreachable(DWORD error) {
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_NOT_READY ||
+           error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME ||
+           error == ERROR_NETNAME_DELETED || error == ERROR_DEV_NOT_EXIST ||
+           error == ERROR_INVALID_DRIVE || error == ERROR_NETWORK_UNREACHABLE;
+}
+
+// Whether the note is to stay when recovery is done with it.
+enum class Note { Goes, Stays };
+
+struct Recovery {
+    const RewriteNote& note;
+    bool atStart;
+};
+
 void TellRestored(const RewriteNote& note) {
-    Tell({"The conversion of the file ", note.document.path().c_str(),
+    Tell({"The conversion of the file ", note.document.c_str(),
           " was interrupted when the program that saved it stopped. The file was restored "
           "with the content it was saved with."});
 }
 
 void TellKept(const RewriteNote& note, const char* what) {
-    Tell({"The conversion of the file ", note.document.path().c_str(),
+    Tell({"The conversion of the file ", note.document.c_str(),
           " was interrupted when the program that saved it stopped, and ", what,
           ". Its saved content is in ", note.copy.c_str(), "."});
 }
 
-// The document is gone: it is made again with what it was, and the saved content.
-void RestoreMissing(const RewriteNote& note) {
-    const UniqueFileHandle document = note.document.CreateNew(note.document.path());
-    if (!document || !WriteCopyInto(document.get(), note.copy.c_str())) {
-        TellKept(note, "the file could not be made again");
-        return;
+// A note that stays is told once, at the start; a save's own look retries it quietly.
+Note Stays(const Recovery& r, const char* what) {
+    if (r.atStart) {
+        TellKept(r.note, what);
     }
-    DeleteFileA(note.copy.c_str());
-    TellRestored(note);
+    return Note::Stays;
 }
 
-void Recover(const RewriteNote& note) {
-    if (note.copying) {
-        // Stopped before the document was touched: the copy, whole or not, is all there is to undo.
-        DeleteFileA(note.copy.c_str());
-        return;
+enum class Copy { Ours, NotOurs, Gone, Unreachable };
+
+// Whether the file at the note's copy is the one its rewrite made.
+Copy LookAtCopy(const RewriteNote& note, std::uint64_t& size) {
+    const framework::UniqueFileHandle file(
+        CreateFileA(note.copy.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file || !GetFileInformationByHandle(file.get(), &information)) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? Copy::Gone
+               : Unreachable(error)          ? Copy::Unreachable
+                                             : Copy::NotOurs;
     }
-    FileStamp copy;
-    if (!StampOf(note.copy.c_str(), copy) || copy.size != note.savedSize) {
-        // The rewrite ended and deleted its copy, but not its note; or the copy is not whole.
-        return;
+    size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if (!note.copyId.empty()) {
+        return FileId::Of(information) == note.copyId ? Copy::Ours : Copy::NotOurs;
     }
-    const char* path = note.document.path().c_str();
-    if (Gone(path)) {
-        RestoreMissing(note);
-        return;
+    if (note.released) {
+        // The released version made its copy before it wrote the note.
+        return Copy::Ours;
     }
-    // Held without sharing from the comparison to the restore: nobody writes in between.
-    const UniqueFileHandle document(
-        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!document) {
-        if (GetLastError() == ERROR_SHARING_VIOLATION) {
-            TellKept(note, "the file is in use by another program");
-        } else if (HoldsTheCopy(path, note.copy.c_str())) {
-            DeleteFileA(note.copy.c_str());
-        } else {
-            TellKept(note, "the file could not be opened to be restored");
+    // Stopped between making the copy and noting it: an empty file made since the note.
+    return size == 0 && AsNumber(information.ftLastWriteTime) + kTimeSlack >= AsNumber(note.time)
+               ? Copy::Ours
+               : Copy::NotOurs;
+}
+
+// The document is gone (only the released version deleted it): it is made again with the DACL
+// and attributes the note keeps, and the saved content.
+Note RestoreMissing(const Recovery& r) {
+    try {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!r.note.dacl.empty() &&
+            !ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                r.note.dacl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+            return Stays(r, "the file could not be made again");
         }
-        return;
+        const UniqueLocal owner(descriptor);
+        File copy;
+        copy.Open(r.note.copy.c_str(), File::modeRead);
+        File document;
+        document.Open(r.note.document.c_str(),
+                      File::modeCreate | File::modeNoReplace | File::modeReadWrite, descriptor,
+                      r.note.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        ContentPieces pieces;
+        if (!pieces.Allocate(kPieceSize) ||
+            pieces.Replace(copy, LineEndingMode::Default, document) != r.note.savedSize) {
+            return Stays(r, "the file could not be made again");
+        }
+    } catch (const FileException&) {
+        return Stays(r, "the file could not be made again");
+    }
+    DeleteOwnFile(r.note.copy);
+    TellRestored(r.note);
+    return Note::Goes;
+}
+
+// Held without sharing from the comparison to the restore: nobody writes in between.
+Note Restore(const Recovery& r) {
+    const RewriteNote& note = r.note;
+    File document;
+    try {
+        document.Open(note.document.c_str(), File::modeReadWrite);
+    } catch (const FileException& e) {
+        if (e.osError() == ERROR_FILE_NOT_FOUND) {
+            return RestoreMissing(r);
+        }
+        if (HoldsTheCopy(note.document.c_str(), note.copy.c_str())) {
+            DeleteOwnFile(note.copy);
+            return Note::Goes;
+        }
+        return Stays(r, e.cause() == FileException::Cause::SharingViolation
+                            ? "the file is in use by another program"
+                            : "the file could not be opened to be restored");
     }
     const Likeness saved =
-        CompareWithCopy(document.get(), note.copy.c_str(), LineEndingMode::Default);
-    const Likeness converted = CompareWithCopy(document.get(), note.copy.c_str(), note.mode);
+        CompareWithCopy(document.handle(), note.copy.c_str(), LineEndingMode::Default);
+    const Likeness converted = CompareWithCopy(document.handle(), note.copy.c_str(), note.mode);
     if (saved == Likeness::Same || converted == Likeness::Same) {
-        // Stopped before the delete, or after the last write: nothing was lost.
-        DeleteFileA(note.copy.c_str());
-        return;
+        // Stopped before the document was touched, or after its last write: nothing was lost.
+        DeleteOwnFile(note.copy);
+        return Note::Goes;
     }
     if (saved == Likeness::Different && converted == Likeness::Different) {
         TellKept(note, "the file was changed since");
-        return;
+        return Note::Goes;
     }
-    if (!WriteCopyInto(document.get(), note.copy.c_str())) {
-        TellKept(note, "the file could not be restored");
-        return;
+    try {
+        File copy;
+        copy.Open(note.copy.c_str(), File::modeRead);
+        ContentPieces pieces;
+        if (!pieces.Allocate(kPieceSize) ||
+            pieces.Replace(copy, LineEndingMode::Default, document) != note.savedSize) {
+            return Stays(r, "the file could not be restored");
+        }
+    } catch (const FileException&) {
+        return Stays(r, "the file could not be restored");
     }
-    DeleteFileA(note.copy.c_str());
+    document.Close();
+    DeleteOwnFile(note.copy);
     TellRestored(note);
+    return Note::Goes;
+}
+
+void TellNotFound(const RewriteNote& note) {
+    Tell({"The file ", note.document.c_str(),
+          " was being converted when the program stopped; its saved content could not be found "
+          "in ",
+          note.copy.c_str(), "."});
+}
+
+Note Recover(const Recovery& r) {
+    const RewriteNote& note = r.note;
+    if (!note.computer.empty() && _stricmp(note.computer.c_str(), ThisComputer().c_str()) != 0) {
+        // A roaming profile's note: its files are on another computer.
+        return Note::Stays;
+    }
+    const std::string folder = note.released ? TemporaryFolder() : note.folder;
+    if (!IsOwnName(note.copy, folder, ".tmp") && !IsBesideName(note.copy, note.document)) {
+        // Not a note of ours: no file it names is touched.
+        return Note::Goes;
+    }
+    std::uint64_t size = 0;
+    const Copy copy = LookAtCopy(note, size);
+    if (note.stage != NoteStage::Rewriting) {
+        // Stopped before the document was touched, or after it was whole on the disk.
+        if (copy == Copy::Ours) {
+            DeleteOwnFile(note.copy);
+        }
+        return Note::Goes;
+    }
+    if (copy == Copy::Unreachable) {
+        if (r.atStart) {
+            TellNotFound(note);
+        }
+        return Note::Stays;
+    }
+    if (copy != Copy::Ours || size != note.savedSize) {
+        TellNotFound(note);
+        return Note::Goes;
+    }
+    return Restore(r);
+}
+
+// The notes in the temporary folder, as their files' paths.
+std::vector<std::string> NoteFiles() {
+    std::vector<std::string> paths;
+    const std::string folder = TemporaryFolder();
+    if (folder.empty()) {
+        return paths;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA((folder + "eol*" + kNoteExtension).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return paths;
+    }
+    do {
+        const std::string path = folder + found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            IsOwnName(path, folder, kNoteExtension)) {
+            paths.push_back(path);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return paths;
 }
 
 } // namespace
 
-void RecoverWithLockHeld(const framework::RegistryValue& place) {
+void RecoverWithLockHeld(const framework::RegistryValue& place, bool atStart) {
     RewriteNote note;
     const NoteState state = ReadNote(place, note);
-    if (state == NoteState::Absent) {
-        return;
+    if (state == NoteState::Unreadable ||
+        (state == NoteState::Read && Recover({note, atStart}) == Note::Goes)) {
+        framework::RemoveValue(place);
     }
-    if (state == NoteState::Read) {
-        Recover(note);
+    for (const std::string& path : NoteFiles()) {
+        RewriteNote noted;
+        const NoteState read = ReadNoteFile(path, noted);
+        if (read == NoteState::Unreadable ||
+            (read == NoteState::Read && Recover({noted, atStart}) == Note::Goes)) {
+            DeleteOwnFile(path);
+        }
     }
-    framework::RemoveValue(place);
 }
 
 void RecoverInterruptedRewrite(const framework::RegistryValue& place) noexcept {
@@ -136,10 +264,10 @@ void RecoverInterruptedRewrite(const framework::RegistryValue& place) noexcept {
         RewriteLock lock;
         DWORD error = ERROR_SUCCESS;
         if (lock.Take(place, kRecoveryLockWait, error) == RewriteLock::Result::Taken) {
-            RecoverWithLockHeld(place);
+            RecoverWithLockHeld(place, true);
         }
     } catch (const std::bad_alloc&) {
-        // Nothing was touched; the note stays for the next start.
+        // Nothing was touched; the notes stay for the next start.
     }
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
 // A seam for the failures that a test cannot bring about on a real disk (a full disk, a failed
-// allocation, a copy that fails half-way). Each file operation that can fail asks the hook, when
+// allocation, a flush that fails). Each file operation that can fail asks the hook, when
 // one is installed, whether it should fail this time; the operation then fails as it would on
 // its own. With no hook installed the cost is one test of a pointer.
 
 namespace framework {
 
 enum class FaultSite {
-    Copy,     // a copy of a whole file
-    CopyBack, // the copy that puts saved content back over a file
     Delete,
     Open,
     Length,
@@ -18,11 +16,12 @@ enum class FaultSite {
     Close,
     Allocate,
     Seek,
+    Truncate,      // ending a file where it stands
+    Flush,         // making what was written durable
     Lock,          // the lock that lets one rewrite run at a time
-    ReadSecurity,  // reading a file's DACL
     ApplySecurity, // making a file with a DACL
-    Hold,          // opening a file without sharing, to replace it
-    Record,        // writing the note that an interrupted rewrite leaves
+    Hold,          // opening a file without sharing, to rewrite it
+    Record,        // writing the note that an interrupted rewrite leaves, in the registry
 };
 
 // Returns true when the operation at site is to fail.

@@ -5,10 +5,23 @@
 
 namespace framework {
 
+namespace {
+bool g_skipFlushes = false;
+}
+
+void SkipFlushes(bool skip) {
+    g_skipFlushes = skip;
+}
+
+bool FlushesSkipped() {
+    return g_skipFlushes;
+}
+
 void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security, DWORD attributes) {
     Close();
     path_ = path;
-    const bool write = (flags & modeWrite) != 0;
+    const bool readWrite = (flags & modeReadWrite) != 0;
+    const bool write = readWrite || (flags & modeWrite) != 0;
     const bool create = (flags & modeCreate) != 0;
     const DWORD disposition = !create                        ? OPEN_EXISTING
                               : (flags & modeNoReplace) != 0 ? CREATE_NEW
@@ -25,8 +38,11 @@ void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security,
         Fail(ERROR_ACCESS_DENIED);
     }
     SECURITY_ATTRIBUTES made = {sizeof(made), security, FALSE};
-    handle_ = UniqueFileHandle(CreateFileA(path, write ? GENERIC_WRITE : GENERIC_READ, 0,
-                                           security != nullptr ? &made : nullptr, disposition,
+    handle_ = UniqueFileHandle(CreateFileA(path,
+                                           readWrite ? GENERIC_READ | GENERIC_WRITE
+                                           : write   ? GENERIC_WRITE
+                                                     : GENERIC_READ,
+                                           0, security != nullptr ? &made : nullptr, disposition,
                                            attributes, nullptr));
     if (!handle_) {
         Fail();
@@ -81,6 +97,32 @@ void File::Write(const void* buffer, std::uint32_t count) {
     if (written != count) {
         Fail(ERROR_DISK_FULL);
     }
+}
+
+void File::SetEndHere() {
+    if (FaultInjected(FaultSite::Truncate)) {
+        Fail(ERROR_ACCESS_DENIED);
+    }
+    if (!SetEndOfFile(handle_.get())) {
+        Fail();
+    }
+}
+
+void File::Flush() {
+    if (FaultInjected(FaultSite::Flush)) {
+        Fail(ERROR_WRITE_FAULT);
+    }
+    if (!g_skipFlushes && !FlushFileBuffers(handle_.get())) {
+        Fail();
+    }
+}
+
+BY_HANDLE_FILE_INFORMATION File::Information() const {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_.get(), &information)) {
+        Fail();
+    }
+    return information;
 }
 
 void File::Close() {

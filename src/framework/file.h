@@ -17,6 +17,8 @@ public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
+        // Reading and writing both, through the one handle.
+        modeReadWrite = 0x0002,
         // With modeWrite: make the file, or empty one that exists.
         modeCreate = 0x1000,
         // With modeCreate: fail with ERROR_FILE_EXISTS instead of emptying a file that exists.
@@ -45,6 +47,18 @@ public:
     // Writes all count bytes, or raises DiskFull for the ones that did not fit.
     void Write(const void* buffer, std::uint32_t count);
 
+    // Ends the file where it stands: past the last byte read or written, or at its start after
+    // SeekToBegin.
+    void SetEndHere();
+
+    // Makes what was written durable: on the disk, not only in the system's cache.
+    void Flush();
+
+    // The file's index, size and attributes as the system holds them.
+    BY_HANDLE_FILE_INFORMATION Information() const;
+
+    HANDLE handle() const { return handle_.get(); }
+
     // Closes the file; a failure to close (for example a write the system had deferred) raises.
     void Close();
 
@@ -55,5 +69,9 @@ private:
     UniqueFileHandle handle_;
     std::string path_;
 };
+
+// For measuring what durability costs only: Flush, and the registry's, do nothing while set.
+void SkipFlushes(bool skip);
+bool FlushesSkipped();
 
 } // namespace framework

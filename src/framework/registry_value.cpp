@@ -1,6 +1,7 @@
 #include "framework/registry_value.h"
 
 #include "framework/fault_injection.h"
+#include "framework/file.h"
 #include "framework/owners.h"
 #include "framework/registry_key.h"
 
@@ -58,6 +59,15 @@ LONG ReadStrings(const RegistryValue& value, std::vector<std::string>& strings) 
         begin = stop + 1;
     }
     return ERROR_SUCCESS;
+}
+
+LONG FlushValue(const RegistryValue& value) {
+    if (FlushesSkipped()) {
+        return ERROR_SUCCESS;
+    }
+    UniqueRegKey key;
+    const LONG opened = OpenKey(value.root, value.key, KEY_QUERY_VALUE, key);
+    return opened != ERROR_SUCCESS ? opened : RegFlushKey(key.get());
 }
 
 LONG RemoveValue(const RegistryValue& value) {

@@ -22,6 +22,9 @@ LONG WriteStrings(const RegistryValue& value, const std::vector<std::string>& st
 // Reads the strings back; ERROR_FILE_NOT_FOUND when there is no such value or key.
 LONG ReadStrings(const RegistryValue& value, std::vector<std::string>& strings);
 
+// Makes the value's key durable on the disk (a costly call: it writes out the whole hive).
+LONG FlushValue(const RegistryValue& value);
+
 // Removes the value; a value that is not there counts as removed.
 LONG RemoveValue(const RegistryValue& value);
 

@@ -128,7 +128,7 @@ bool CountReads(framework::FaultSite site) {
     return false;
 }
 
-// The search reads no piece past the first one with a NUL.
+// The copy reads no piece past the first one with a NUL, and writes none from there on.
 TEST_F(ContentPiecesTest, NulSearchStopsAtThePieceThatHoldsOne) {
     const struct {
         std::string content;
@@ -148,10 +148,19 @@ TEST_F(ContentPiecesTest, NulSearchStopsAtThePieceThatHoldsOne) {
         ASSERT_TRUE(pieces.Allocate(4));
         File file;
         file.Open(from_.c_str(), File::modeRead);
+        File copy;
+        copy.Open(to_.c_str(), File::modeCreate | File::modeWrite);
         g_reads = 0;
+        std::uint64_t copied = 0;
         const framework::FaultHook previous = framework::SetFaultHook(CountReads);
-        const bool found = pieces.HoldsNul(file);
+        const bool found = pieces.CopyUnlessNul(file, copy, copied);
         framework::SetFaultHook(previous);
+        copy.Close();
+        const std::size_t nul = row.content.find('\0');
+        const std::size_t expected = row.holdsNul ? nul / 4 * 4 : row.content.size();
+        EXPECT_EQ(ReadWholeFile(to_), row.content.substr(0, expected))
+            << "copied of [" << Spelled(row.content) << "]";
+        EXPECT_EQ(copied, expected);
         EXPECT_EQ(found, row.holdsNul) << "[" << Spelled(row.content) << "]";
         EXPECT_EQ(g_reads, row.reads) << "pieces read of [" << Spelled(row.content) << "]";
     }

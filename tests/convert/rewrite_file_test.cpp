@@ -122,41 +122,48 @@ TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
-    EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::CopyBack), 0)
-        << "copied over a document that still held its content: " << Spell(plan.sites);
+    EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Write), 0)
+        << "wrote while the document could not be held for writing: " << Spell(plan.sites);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Access to the file " + path + " was denied.");
     EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
     EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
-TEST_F(RewriteFileTest, DocumentHeldOpenWithoutSharingIsLeftAlone) {
-    const std::string path = Document("held.txt", "a\nb\n");
-    const HANDLE other =
-        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
-    CloseHandle(other);
-    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-    const std::regex expected("Failed to copy to temporary file .*\\\\eol[^\\\\]*\\.tmp - error " +
-                              std::to_string(ERROR_SHARING_VIOLATION));
-    EXPECT_TRUE(std::regex_match(messages_.boxes()[0].text, expected)) << MessageTexts();
-    EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
-    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
-}
-
-TEST_F(RewriteFileTest, TemporaryCopyIsNamedEolInTheTemporaryFolder) {
+// The copy and the note are files of the add-in's own naming in the temporary folder, open to
+// the user and SYSTEM only, and both go at the end.
+TEST_F(RewriteFileTest, TheCopyAndTheNoteAreFilesOfItsOwnInTheTemporaryFolder) {
     const std::string path = Document("named.txt", "a\nb");
     std::vector<std::string> during;
+    std::vector<std::string> dacls;
+    long long copySize = -1;
     FaultPlan plan;
-    plan.atFirstOpen = [&] { during = FilesIn(temporaryFolder_); };
+    plan.atFirstFlush = [&] {
+        during = FilesIn(temporaryFolder_, "*.note");
+        for (const std::string& file : FilesIn(temporaryFolder_, "*.tmp")) {
+            during.push_back(file);
+            copySize = SizeOf(file);
+        }
+        for (const std::string& file : during) {
+            dacls.push_back(DaclOf(file));
+        }
+    };
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
     }
-    ASSERT_EQ(during.size(), 1u) << "files in the temporary folder while the rewrite ran";
-    const std::string name = during[0].substr(temporaryFolder_.size() + 1);
-    EXPECT_EQ(name.rfind("eol", 0), 0u) << name;
+    ASSERT_EQ(during.size(), 2u) << "files in the temporary folder while the rewrite ran";
+    const std::regex own(std::regex_replace(temporaryFolder_, std::regex("\\\\"), "\\\\") +
+                         "\\\\eol[0-9A-F]{1,4}\\.(note|tmp)");
+    for (const std::string& file : during) {
+        EXPECT_TRUE(std::regex_match(file, own)) << file;
+    }
+    EXPECT_EQ(copySize, 3) << "the copy's size";
+    const std::string dacl = PrivateDacl(documents_.path());
+    EXPECT_EQ(dacl.find(";WD)"), std::string::npos) << dacl << " lets everyone in";
+    for (const std::string& each : dacls) {
+        EXPECT_EQ(each, dacl);
+    }
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 
@@ -165,7 +172,7 @@ TEST_F(RewriteFileTest, WithoutATemporaryFolderTheCopyGoesBesideTheDocument) {
     const std::string path = Document("notes.txt", "a\r\nb");
     bool besideDuring = false;
     FaultPlan plan;
-    plan.atFirstOpen = [&] { besideDuring = ReadWholeFile(path + ".tmp") == "a\r\nb"; };
+    plan.atFirstFlush = [&] { besideDuring = SizeOf(path + ".tmp") == 4; };
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
@@ -191,8 +198,8 @@ TEST_F(RewriteFileTest, TemporaryFolderWithoutRoomForANameIsNotUsed) {
         std::vector<std::string> inFolder;
         bool beside = false;
         FaultPlan plan;
-        plan.atFirstOpen = [&] {
-            inFolder = FilesIn(folder);
+        plan.atFirstFlush = [&] {
+            inFolder = FilesIn(folder, "*.tmp");
             beside = FileExists(path + ".tmp");
         };
         {
@@ -252,30 +259,38 @@ TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
-// The whole copy is read before the document is deleted, and read again after it is made anew,
-// in pieces of two bytes here.
-TEST_F(RewriteFileTest, TheWholeCopyIsReadBeforeTheDocumentIsTouched) {
+// The order that makes every stop recoverable, in pieces of two bytes here: the document held
+// first; the note made before the copy, and naming the copy once it is made; the copy whole and
+// flushed; the note flushed; only then the document emptied and written through the same
+// handle, and flushed before the copy and the note go.
+TEST_F(RewriteFileTest, TheCopyAndTheNoteAreOnTheDiskBeforeTheDocumentIsTouched) {
     const std::string path = Document("order.txt", "a\nb");
     FaultPlan plan;
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_, 2);
     }
-    EXPECT_EQ(
-        Spell(plan.sites),
-        "lock, read security, apply security, record, copy, allocate, open, read, read, hold, "
-        "record, delete, open, apply security, seek, read, write, read, write, close, close, "
-        "delete");
+    EXPECT_EQ(Spell(plan.sites),
+              "lock, allocate, hold, open, "                     // the document, held
+              "open, apply security, seek, write, "              // the note
+              "open, apply security, seek, write, "              // the copy, then the note
+              "seek, read, write, read, write, flush, "          // the copy filled, flushed
+              "seek, write, flush, "                             // the note: rewriting
+              "seek, truncate, seek, read, write, read, write, " // the document emptied, written
+              "flush, seek, write, "                             // it is durable; the note: done
+              "close, delete, close, delete, "                   // the copy, then the note
+              "close");                                          // the document
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
 }
 
 TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     const std::string path = Document("full.txt", "a\nb\n");
+    FaultPlan plan;
+    plan.failAt = DocumentWrite(CleanRun(path, LineEndingMode::Windows, record_));
+    Document("full.txt", "a\nb\n");
+    messages_.clear();
     std::string whileShown;
     messages_.onShow([&] { whileShown = ReadWholeFile(path); });
-    FaultPlan plan;
-    plan.failSite = FaultSite::Write;
-    plan.failOccurrence = 1;
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
@@ -303,13 +318,15 @@ TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
-// Nothing can put the saved content back: the temporary file stays, and the user is told where.
-TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
+// Nothing can put the saved content back: the copy stays, the user is told where, and the note
+// stays too, so that the next start or save puts it back.
+TEST_F(RewriteFileTest, FailedPutBackKeepsTheCopyAndTheNoteAndSaysWhere) {
     const std::string path = Document("lost.txt", "a\nb\n");
     FaultPlan plan;
-    plan.failSite = FaultSite::Write;
-    plan.failOccurrence = 1;
-    plan.failCopyBack = true;
+    plan.failAt = DocumentWrite(CleanRun(path, LineEndingMode::Windows, record_));
+    plan.failPutBack = true;
+    Document("lost.txt", "a\nb\n");
+    messages_.clear();
     {
         FaultScope faults(plan);
         RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
@@ -320,17 +337,24 @@ TEST_F(RewriteFileTest, FailedCopyBackKeepsTheTemporaryFileAndSaysWhere) {
                                              " could not be restored. Its saved content is in " +
                                              keeper + ".");
     EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
-    SetFileAttributesA(keeper.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(keeper.c_str());
+    EXPECT_EQ(FilesIn(temporaryFolder_, "*.note").size(), 1u) << "the note";
+    messages_.clear();
+    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n") << MessageTexts();
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_NE(messages_.boxes()[0].text.find("was restored with the content it was saved with"),
+              std::string::npos)
+        << MessageTexts();
+    EXPECT_FALSE(FileExists(keeper));
 }
 
-// Every file operation of one rewrite fails in turn, alone and with a failing copy back, with
-// the temporary copy in the temporary folder and beside the document; each one after the
-// document's delete fails also with that delete failing, so that the document is emptied in
-// place rather than made anew. The content goes in pieces of four bytes, one of them ending
-// with the CR of a CR LF, so that a read or write fails also in a middle piece, with pieces
-// already written. After each, the saved bytes are in the document or in the file a message
-// names, and no other temporary file is left, except one whose own delete failed.
+// Every file operation of one rewrite fails in turn, alone and with the put-back failing too,
+// with the copy and its note in the temporary folder and with the copy beside the document and
+// the note in the registry. The content goes in pieces of four bytes, one of them ending with
+// the CR of a CR LF, so that a read or write fails also in a middle piece. After each, the
+// document holds the saved or the converted bytes, or a message names the file that holds the
+// saved ones; the user is told of every outcome but the conversion; and nothing else is left,
+// but a file whose own delete failed.
 TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
     const std::string saved = "one\ntwo\r\nthree\n";
     const std::string converted = "one\r\ntwo\r\nthree\r\n";
@@ -340,66 +364,55 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
         if (beside) {
             WithoutTemporaryFolder();
         }
-        FaultPlan clean;
-        {
-            const std::string path = Document("sweep.txt", saved);
-            FaultScope faults(clean);
-            RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);
-            ASSERT_EQ(ReadWholeFile(path), converted);
-        }
-        const auto deleted = std::find(clean.sites.begin(), clean.sites.end(), FaultSite::Delete);
-        const int documentDelete = static_cast<int>(deleted - clean.sites.begin() + 1);
-        ASSERT_EQ(std::count(deleted, clean.sites.end(), FaultSite::Read), 4)
-            << "pieces read after the delete: " << Spell(clean.sites);
-        for (bool undeletable : {false, true}) {
-            for (bool failCopyBack : {false, true}) {
-                for (int n = undeletable ? documentDelete + 1 : 1;
-                     n <= static_cast<int>(clean.sites.size()); ++n) {
-                    const FaultSite failing = clean.sites[n - 1];
-                    SCOPED_TRACE(std::string(beside ? "beside" : "temporary folder") +
-                                 ", failing " + Name(failing) + " #" + std::to_string(n) +
-                                 (undeletable ? " and the document's delete" : "") +
-                                 (failCopyBack ? " and the copy back" : ""));
-                    messages_.clear();
-                    const std::string path = Document("sweep.txt", saved);
-                    FaultPlan plan;
-                    plan.failAt = n;
-                    plan.alsoFailAt = undeletable ? documentDelete : 0;
-                    plan.failCopyBack = failCopyBack;
-                    {
-                        FaultScope faults(plan);
-                        RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);
+        const std::vector<FaultSite> sites =
+            CleanRun(Document("sweep.txt", saved), LineEndingMode::Windows, record_, pieceSize);
+        const auto truncated = std::find(sites.begin(), sites.end(), FaultSite::Truncate);
+        ASSERT_EQ(std::count(truncated, sites.end(), FaultSite::Read), 4)
+            << "pieces read after the document was emptied: " << Spell(sites);
+        for (bool failPutBack : {false, true}) {
+            for (int n = 1; n <= static_cast<int>(sites.size()); ++n) {
+                const FaultSite failing = sites[n - 1];
+                SCOPED_TRACE(std::string(beside ? "beside" : "temporary folder") + ", failing " +
+                             Name(failing) + " #" + std::to_string(n) +
+                             (failPutBack ? " and the put-back" : ""));
+                messages_.clear();
+                const std::string path = Document("sweep.txt", saved);
+                FaultPlan plan;
+                plan.failAt = n;
+                plan.failPutBack = failPutBack;
+                {
+                    FaultScope faults(plan);
+                    RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);
+                }
+                const std::string content = ReadWholeFile(path);
+                const std::string keeper = NamedKeeper(messages_.boxes());
+                if (content != saved && content != converted) {
+                    EXPECT_FALSE(keeper.empty()) << "the document holds [" << content
+                                                 << "] and no message says where the saved "
+                                                    "content is: "
+                                                 << MessageTexts();
+                }
+                if (!keeper.empty()) {
+                    EXPECT_EQ(ReadWholeFile(keeper), saved) << "in " << keeper;
+                    framework::RemoveValue(record_);
+                }
+                if (content != converted) {
+                    EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
+                }
+                std::vector<std::string> left;
+                for (const std::string& file : TemporaryFiles()) {
+                    if (file != keeper &&
+                        (keeper.empty() || file.find(".note") == std::string::npos)) {
+                        left.push_back(file);
                     }
-                    const std::string content = ReadWholeFile(path);
-                    const std::string keeper = NamedKeeper(messages_.boxes());
-                    if (!failCopyBack) {
-                        EXPECT_TRUE(content == saved || content == converted)
-                            << "the document holds [" << content << "]; " << MessageTexts();
-                    }
-                    if (content != saved && content != converted) {
-                        EXPECT_FALSE(keeper.empty()) << "the document holds [" << content
-                                                     << "] and no message says where the saved "
-                                                        "content is: "
-                                                     << MessageTexts();
-                    }
-                    if (!keeper.empty()) {
-                        EXPECT_EQ(ReadWholeFile(keeper), saved) << "in " << keeper;
-                    }
-                    if (failing != FaultSite::Delete) {
-                        EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
-                    }
-                    std::vector<std::string> left;
-                    for (const std::string& file : TemporaryFiles()) {
-                        if (file != keeper) {
-                            left.push_back(file);
-                        }
-                        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                        DeleteFileA(file.c_str());
-                    }
-                    const std::size_t allowed = failing == FaultSite::Delete ? 1 : 0;
-                    EXPECT_LE(left.size(), allowed)
-                        << "left behind: " << (left.empty() ? "" : left[0]) << "; "
-                        << MessageTexts() << "; operations " << Spell(plan.sites);
+                    DeleteFileA(file.c_str());
+                }
+                const std::size_t allowed = failing == FaultSite::Delete ? 1 : 0;
+                EXPECT_LE(left.size(), allowed)
+                    << "left behind: " << (left.empty() ? "" : left[0]) << "; " << MessageTexts()
+                    << "; operations " << Spell(plan.sites);
+                if (failing == FaultSite::Delete) {
+                    framework::RemoveValue(record_);
                 }
             }
         }

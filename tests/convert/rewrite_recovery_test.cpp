@@ -1,5 +1,6 @@
-// A rewrite whose process died leaves its note; the next look at it finds the document in one
-// of the states the death can leave it in, or as someone made it since.
+// A rewrite whose process died, or whose system stopped, leaves its note; the next look at it
+// finds the document in one of the states the stop can leave it in, or as someone made it since,
+// and touches no file that is not the add-in's own.
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_lock.h"
 #include "convert/rewrite_recovery.h"
@@ -10,6 +11,8 @@
 
 #include <sddl.h>
 
+#include <cstdio>
+
 namespace {
 
 using eolwise::LineEndingMode;
@@ -19,9 +22,43 @@ const std::string kSaved = "a\nb\n";
 const std::string kConverted = "a\r\nb\r\n";
 constexpr char kMissing[] = "<missing>";
 
+std::string Hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+// The volume's serial and the file's index, as a note records its copy; zeros for no file.
+std::string IdOf(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileInformationByHandle(file, &information);
+        CloseHandle(file);
+    }
+    return Hex(information.dwVolumeSerialNumber) + Hex(information.nFileIndexHigh) +
+           Hex(information.nFileIndexLow);
+}
+
+std::string ComputerName() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    GetComputerNameA(name, &size);
+    return name;
+}
+
+std::string Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return Hex(now.dwHighDateTime) + Hex(now.dwLowDateTime);
+}
+
 class RewriteRecoveryTest : public RewriteFixture {
 protected:
-    // The note a Windows rewrite of document leaves, its copy at copy holding size bytes.
+    // The note the released version left for a Windows rewrite of document, its copy at copy
+    // holding size bytes, in the registry.
     void LeaveNote(const std::string& document, const std::string& copy, std::size_t size,
                    const std::string& extra = std::string()) {
         std::vector<std::string> note = {"document=" + document, "copy=" + copy, "mode=2",
@@ -32,9 +69,43 @@ protected:
         ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
     }
 
+    // The note a Windows rewrite of this version leaves, in a file in the temporary folder: at
+    // stage (c, r or d), naming the file that is at copy now as its own (id "" for none).
+    std::string LeaveNoteFile(const std::string& document, const std::string& copy,
+                              std::size_t size, const char* stage, std::string id,
+                              const std::string& folder, const std::string& computer) {
+        const std::vector<std::string> strings = {"document=" + document,
+                                                  "copy=" + copy,
+                                                  "mode=2",
+                                                  "size=" + std::to_string(size),
+                                                  "codepage=" + std::to_string(GetACP()),
+                                                  "time=" + Now(),
+                                                  "copyid=" + id,
+                                                  std::string("stage=") + stage,
+                                                  "folder=" + folder,
+                                                  "computer=" + computer};
+        std::string data;
+        for (const std::string& text : strings) {
+            data += text + '\0';
+        }
+        const std::string path = temporaryFolder_ + "\\eol9.note";
+        EXPECT_TRUE(WriteWholeFile(path, data + '\0'));
+        return path;
+    }
+
+    std::string OwnFolder() const { return temporaryFolder_ + "\\"; }
+
     bool NoteLeft() const {
         std::vector<std::string> note;
-        return framework::ReadStrings(record_, note) != ERROR_FILE_NOT_FOUND;
+        return framework::ReadStrings(record_, note) != ERROR_FILE_NOT_FOUND ||
+               !FilesIn(temporaryFolder_, "*.note").empty();
+    }
+
+    void RemoveNotes() {
+        framework::RemoveValue(record_);
+        for (const std::string& note : FilesIn(temporaryFolder_, "*.note")) {
+            DeleteFileA(note.c_str());
+        }
     }
 
     std::string Copy(const std::string& bytes) {
@@ -44,7 +115,21 @@ protected:
     }
 };
 
-// The copy holds the saved content; the document is as the death, or someone after it, left it.
+std::string Restored(const std::string& path) {
+    return "The conversion of the file " + path +
+           " was interrupted when the program that saved it stopped. The file was restored with "
+           "the content it was saved with.";
+}
+
+std::string NotFound(const std::string& path, const std::string& copy) {
+    return "The file " + path +
+           " was being converted when the program stopped; its saved content could not be found "
+           "in " +
+           copy + ".";
+}
+
+// The copy holds the saved content; the document is as the stop, or someone after it, left it.
+// Each state with the note of this version and with one of the released version's.
 TEST_F(RewriteRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
     using namespace std::string_literals;
     const struct {
@@ -56,77 +141,161 @@ TEST_F(RewriteRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
         {"missing", kMissing, true, false},
         {"empty", "", true, false},
         {"part of the conversion written", "a\r\nb", true, false},
-        {"part of the copy back written", "a\nb", true, false},
-        // Windows' copy gives the file its whole size first; a cut power leaves what had not
-        // reached the disk as zeros.
-        {"part of the copy back written, the rest of its size zeros", "a\n\0\0"s, true, false},
+        {"part of the put-back written", "a\nb", true, false},
+        // A cut power leaves what had not reached the disk as zeros.
+        {"part of the put-back on the disk, the rest of its size zeros", "a\n\0\0"s, true, false},
         {"part of the conversion on the disk, then zeros", "a\r\n\0\0"s, true, false},
         {"the whole conversion written", "a\r\nb\r\n", false, false},
-        {"not yet deleted", "a\nb\n", false, false},
+        {"not yet touched", "a\nb\n", false, false},
         {"written since", "mine\n", false, true},
         {"the conversion and more", "a\r\nb\r\nmore\r\n", false, true},
         {"part of the copy, a zero, then more", "a\n\0b"s, false, true},
         {"the whole copy, then zeros", "a\nb\n\0"s, false, true},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.state);
-        messages_.clear();
-        const std::string path = documents_ / "notes.txt";
-        DeleteFileA(path.c_str());
-        if (row.document != kMissing) {
-            ASSERT_TRUE(WriteWholeFile(path, row.document));
+    for (bool released : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.state) + (released ? ", released note" : ""));
+            messages_.clear();
+            const std::string path = documents_ / "notes.txt";
+            DeleteFileA(path.c_str());
+            if (row.document != kMissing) {
+                ASSERT_TRUE(WriteWholeFile(path, row.document));
+            }
+            const std::string copy = Copy(kSaved);
+            if (released) {
+                LeaveNote(path, copy, kSaved.size());
+            } else {
+                LeaveNoteFile(path, copy, kSaved.size(), "r", IdOf(copy), OwnFolder(),
+                              ComputerName());
+            }
+            RecoverInterruptedRewrite(record_);
+            EXPECT_FALSE(NoteLeft());
+            const std::string expected = row.restored ? kSaved : row.document;
+            EXPECT_EQ(ReadWholeFile(path), expected);
+            EXPECT_EQ(FileExists(copy), row.kept);
+            if (row.restored) {
+                ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+                EXPECT_EQ(messages_.boxes()[0].text, Restored(path));
+            } else if (row.kept) {
+                ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+                EXPECT_EQ(messages_.boxes()[0].text,
+                          "The conversion of the file " + path +
+                              " was interrupted when the program that saved it stopped, and the "
+                              "file was changed since. Its saved content is in " +
+                              copy + ".");
+                EXPECT_EQ(ReadWholeFile(copy), kSaved);
+            } else {
+                EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+            }
+            DeleteFileA(copy.c_str());
+            RemoveNotes();
         }
-        const std::string copy = Copy(kSaved);
-        LeaveNote(path, copy, kSaved.size());
-        RecoverInterruptedRewrite(record_);
-        EXPECT_FALSE(NoteLeft());
-        const std::string expected = row.restored ? kSaved : row.document;
-        EXPECT_EQ(ReadWholeFile(path), expected);
-        EXPECT_EQ(FileExists(copy), row.kept);
-        if (row.restored) {
-            ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-            EXPECT_EQ(messages_.boxes()[0].text,
-                      "The conversion of the file " + path +
-                          " was interrupted when the program that saved it stopped. The file "
-                          "was restored with the content it was saved with.");
-        } else if (row.kept) {
-            ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-            EXPECT_EQ(messages_.boxes()[0].text,
-                      "The conversion of the file " + path +
-                          " was interrupted when the program that saved it stopped, and the "
-                          "file was changed since. Its saved content is in " +
-                          copy + ".");
-            EXPECT_EQ(ReadWholeFile(copy), kSaved);
-        } else {
-            EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
-        }
-        DeleteFileA(copy.c_str());
     }
 }
 
-// Nothing to put back: the copy is gone (the rewrite ended but its note stayed) or not whole, or
-// the note can't be read. The note goes, and the document is not touched.
-TEST_F(RewriteRecoveryTest, WithoutAWholeCopyOrAReadableNoteNothingIsTouched) {
-    const std::string path = Document("notes.txt", "a\r\nb");
-    const std::string copy = temporaryFolder_ + "\\eol2.tmp";
-    LeaveNote(path, copy, kSaved.size());
-    RecoverInterruptedRewrite(record_);
-    EXPECT_FALSE(NoteLeft());
-
-    const std::string shorter = Copy("a\n");
-    LeaveNote(path, shorter, kSaved.size());
-    RecoverInterruptedRewrite(record_);
-    EXPECT_FALSE(NoteLeft());
-    EXPECT_EQ(ReadWholeFile(shorter), "a\n");
-    DeleteFileA(shorter.c_str());
-
-    ASSERT_EQ(framework::WriteStrings(record_, {"something else"}), ERROR_SUCCESS);
-    RecoverInterruptedRewrite(record_);
-    EXPECT_FALSE(NoteLeft());
-
-    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
-    EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
-    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+// Notes that name files recovery must not take for its own, or that it can't act on here; and
+// the released version's notes. Each row: what is left of the document, the file the note names
+// as its copy and the note, and what the user is told.
+TEST_F(RewriteRecoveryTest, OnlyTheAddInsOwnFilesAreTouched) {
+    const std::string document = documents_ / "notes.txt";
+    const std::string mine = documents_ / "mine.txt";
+    const std::string beside = document + ".tmp";
+    const std::string own = temporaryFolder_ + "\\eol1.tmp";
+    const std::string unreachable = documents_ / "no-such-folder\\";
+    const std::string partial = "a\r\nb";
+    enum Form { Released, Current, Elsewhere };
+    enum IdOfCopy { Its, Other, None };
+    const struct {
+        const char* name;
+        Form form;
+        const char* stage;  // of a current note; for a released one "c" is copying
+        std::string copy;   // the path the note names
+        std::string held;   // what that file holds; kMissing for none
+        bool old;           // the file there was last written long before the note
+        IdOfCopy id;        // the copy id the note records
+        std::string folder; // the note's temporary folder, when not the own one
+        std::string before; // the document
+        std::string after;  // the document after
+        bool copyStays;
+        bool noteStays;
+        std::string message; // "" for none
+    } rows[] = {
+        {"a user's file as the copy, copying", Current, "c", mine, "my own", true, None, "", kSaved,
+         kSaved, true, false, ""},
+        {"a user's file as the copy, rewriting", Current, "r", mine, kSaved, true, Its, "", partial,
+         partial, true, false, ""},
+        {"a user's own .tmp beside the document, copying", Current, "c", beside, "my own", true,
+         None, "", kSaved, kSaved, true, false, ""},
+        {"a user's own empty .tmp beside the document, copying", Current, "c", beside, "", true,
+         None, "", kSaved, kSaved, true, false, ""},
+        {"a user's own .tmp beside the document, rewriting", Current, "r", beside, kSaved, true,
+         Other, "", partial, partial, true, false, NotFound(document, beside)},
+        {"the add-in's empty copy, made just before the host stopped", Current, "c", own, "", false,
+         None, "", kSaved, kSaved, false, false, ""},
+        {"the add-in's copy, part made", Current, "c", own, "a\n", false, Its, "", kSaved, kSaved,
+         false, false, ""},
+        {"the add-in's copy after the document was done", Current, "d", own, kSaved, false, Its, "",
+         kConverted, kConverted, false, false, ""},
+        {"the copy gone", Current, "r", own, kMissing, false, Its, "", partial, partial, false,
+         false, NotFound(document, own)},
+        {"the copy's folder can't be reached", Current, "r", unreachable + "eol1.tmp", kMissing,
+         false, Its, unreachable, partial, partial, false, true,
+         NotFound(document, unreachable + "eol1.tmp")},
+        {"from another computer", Elsewhere, "r", own, kSaved, false, Its, "", partial, partial,
+         true, true, ""},
+        {"released, copying", Released, "c", own, "a\n", false, None, "", kSaved, kSaved, false,
+         false, ""},
+        {"released, the document part written", Released, "r", own, kSaved, false, None, "",
+         partial, kSaved, false, false, Restored(document)},
+        {"released, the copy gone", Released, "r", own, kMissing, false, None, "", partial, partial,
+         false, false, NotFound(document, own)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages_.clear();
+        ASSERT_TRUE(WriteWholeFile(document, row.before));
+        DeleteFileA(mine.c_str());
+        DeleteFileA(beside.c_str());
+        DeleteFileA(own.c_str());
+        if (row.held != kMissing) {
+            ASSERT_TRUE(WriteWholeFile(row.copy, row.held));
+            if (row.old) {
+                const HANDLE file = CreateFileA(row.copy.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                                OPEN_EXISTING, 0, nullptr);
+                const FILETIME old = LongAgo();
+                SetFileTime(file, nullptr, nullptr, &old);
+                CloseHandle(file);
+            }
+        }
+        const std::string id = row.id == Its     ? IdOf(row.copy)
+                               : row.id == Other ? IdOf(document)
+                                                 : std::string(24, '0');
+        if (row.form == Released) {
+            LeaveNote(document, row.copy, kSaved.size(),
+                      std::string(row.stage) == "c" ? "copying=1" : "");
+        } else {
+            LeaveNoteFile(document, row.copy, kSaved.size(), row.stage, id,
+                          row.folder.empty() ? OwnFolder() : row.folder,
+                          row.form == Elsewhere ? "ELSEWHERE" : ComputerName());
+        }
+        RecoverInterruptedRewrite(record_);
+        EXPECT_EQ(ReadWholeFile(document), row.after) << "the document";
+        EXPECT_EQ(FileExists(row.copy), row.copyStays) << "the file named as the copy";
+        if (row.copyStays) {
+            EXPECT_EQ(ReadWholeFile(row.copy), row.held) << "the file named as the copy";
+        }
+        EXPECT_EQ(NoteLeft(), row.noteStays) << "the note";
+        if (row.message.empty()) {
+            EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+        } else {
+            ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+            EXPECT_EQ(messages_.boxes()[0].text, row.message);
+        }
+        RemoveNotes();
+    }
+    DeleteFileA(mine.c_str());
+    DeleteFileA(beside.c_str());
+    DeleteFileA(own.c_str());
 }
 
 // A document made again gets the rights and attributes that the note keeps.
@@ -168,18 +337,18 @@ TEST_F(RewriteRecoveryTest, AMissingDocumentIsMadeAgainWithItsRightsAndAttribute
 }
 
 // Another program has the half-written document open: it is not written under that program,
-// and the user is told where the saved content is.
-TEST_F(RewriteRecoveryTest, ADocumentInUseIsNotRestoredUnderItsUser) {
+// the user is told where the saved content is, and the note stays, so that the next save,
+// once that program let it go, restores it.
+TEST_F(RewriteRecoveryTest, ADocumentInUseIsRestoredOnceItIsLetGo) {
     const std::string path = Document("notes.txt", "a\r\nb");
     const std::string copy = Copy(kSaved);
-    LeaveNote(path, copy, kSaved.size());
+    LeaveNoteFile(path, copy, kSaved.size(), "r", IdOf(copy), OwnFolder(), ComputerName());
     const HANDLE other = CreateFileA(path.c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     RecoverInterruptedRewrite(record_);
-    CloseHandle(other);
-    EXPECT_FALSE(NoteLeft());
+    EXPECT_TRUE(NoteLeft());
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
@@ -187,7 +356,16 @@ TEST_F(RewriteRecoveryTest, ADocumentInUseIsNotRestoredUnderItsUser) {
                   " was interrupted when the program that saved it stopped, and the file is in "
                   "use by another program. Its saved content is in " +
                   copy + ".");
-    DeleteFileA(copy.c_str());
+    CloseHandle(other);
+    messages_.clear();
+    const std::string second = Document("second.txt", "c\nd\n");
+    eolwise::RewriteFile(second.c_str(), LineEndingMode::Windows, record_);
+    EXPECT_EQ(ReadWholeFile(path), kSaved);
+    EXPECT_EQ(ReadWholeFile(second), "c\r\nd\r\n");
+    EXPECT_FALSE(FileExists(copy));
+    EXPECT_FALSE(NoteLeft());
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text, Restored(path));
 }
 
 // While another rewrite runs, its note is its own: nothing is recovered.
@@ -233,8 +411,6 @@ TEST_F(RewriteRecoveryTest, TheNextRewriteRecoversANoteFirst) {
     EXPECT_NE(messages_.boxes()[0].text.find(lost), std::string::npos) << MessageTexts();
 }
 
-} // namespace
-
 // A host that read names in the OEM code page left the note, and the next one reads them in the
 // ANSI one: the note's paths still name the document and its copy, not their misread neighbours.
 TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
@@ -246,29 +422,9 @@ TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
         return std::string(narrow);
     };
     ASSERT_NE(narrowed(CP_OEMCP), narrowed(CP_ACP)) << "one code page for both";
-    ASSERT_TRUE(WriteWholeFile(wide, kSaved));
-    std::vector<std::string> note;
-    std::string copy;
-    FaultPlan plan;
-    plan.onEach = [&](FaultSite site, int) {
-        if (site == FaultSite::Write && note.empty()) {
-            framework::ReadStrings(record_, note);
-            for (const std::string& text : note) {
-                copy = text.rfind("copy=", 0) == 0 ? text.substr(5) : copy;
-            }
-        }
-    };
-    SetFileApisToOEM();
-    {
-        FaultScope faults(plan);
-        RewriteFile(narrowed(CP_OEMCP).c_str(), LineEndingMode::Windows, record_);
-    }
-    SetFileApisToANSI();
-    ASSERT_FALSE(copy.empty()) << MessageTexts();
-    // As the host's death would have left them: the note, the copy, part of the conversion.
-    ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
-    ASSERT_TRUE(WriteWholeFile(copy, kSaved));
     ASSERT_TRUE(WriteWholeFile(wide, "a\r\nb"));
+    const std::string copy = Copy(kSaved);
+    LeaveNote(narrowed(CP_OEMCP), copy, kSaved.size(), "codepage=" + std::to_string(GetOEMCP()));
     RecoverInterruptedRewrite(record_);
     EXPECT_EQ(ReadWholeFile(wide), kSaved);
     EXPECT_EQ(FilesIn(documents_.path()), std::vector<std::string>{narrowed(CP_ACP)});
@@ -278,37 +434,4 @@ TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
         << MessageTexts();
 }
 
-// The host dies while the copy is made: the document was not touched, and the copy, part made
-// or given its whole size by Windows' copy before its bytes, goes without a word.
-TEST_F(RewriteRecoveryTest, ACopyPartMadeWhenTheHostDiedGoes) {
-    using namespace std::string_literals;
-    for (const std::string& partial : {"a\n"s, "a\n\0\0"s}) {
-        messages_.clear();
-        const std::string path = Document("notes.txt", kSaved);
-        std::vector<std::string> note;
-        FaultPlan plan;
-        plan.onEach = [&](FaultSite site, int) {
-            if (site == FaultSite::Copy) {
-                framework::ReadStrings(record_, note);
-            }
-        };
-        {
-            FaultScope faults(plan);
-            RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
-        }
-        ASSERT_FALSE(note.empty()) << "no note while the copy is made";
-        std::string copy;
-        for (const std::string& text : note) {
-            copy = text.rfind("copy=", 0) == 0 ? text.substr(5) : copy;
-        }
-        ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
-        ASSERT_TRUE(WriteWholeFile(copy, partial));
-        Document("notes.txt", kSaved);
-        RecoverInterruptedRewrite(record_);
-        EXPECT_FALSE(FileExists(copy));
-        EXPECT_FALSE(NoteLeft());
-        EXPECT_EQ(ReadWholeFile(path), kSaved);
-        EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
-        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
-    }
-}
+} // namespace

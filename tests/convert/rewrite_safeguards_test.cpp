@@ -1,5 +1,5 @@
-// The rewritten document stays the same file: its rights, attributes and name, and nobody
-// else's hold on it or write to it is run over.
+// The rewritten document stays the same file: its index, links, rights, attributes and name, and
+// nobody else's hold on it or write to it is run over.
 #include "convert/rewrite_file.h"
 #include "framework/worker_thread.h"
 
@@ -14,23 +14,6 @@ namespace {
 
 using eolwise::LineEndingMode;
 using eolwise::RewriteFile;
-
-// The DACL as this system reads it back, in SDDL.
-std::string DaclOf(const std::string& path) {
-    DWORD size = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-    std::vector<unsigned char> descriptor(size);
-    if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
-                                       size, &size)) {
-        return "<unreadable, error " + std::to_string(GetLastError()) + ">";
-    }
-    char* text = nullptr;
-    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
-                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
-    const std::string dacl = text != nullptr ? text : "<no text>";
-    LocalFree(text);
-    return dacl;
-}
 
 bool SetDacl(const std::string& path, const char* sddl) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -72,60 +55,89 @@ using RewriteSafeguardsTest = RewriteFixture;
 constexpr DWORD kHiddenSystemArchive =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// Owner-only rights and hidden + system + archive, through a rewrite that succeeds with the
-// copy in either place, and through ones whose recreation or write fails and that put the saved
-// content back. The copy has the document's rights too, in either place: a temporary folder may
-// let others read what is made in it.
-TEST_F(RewriteSafeguardsTest, RightsAndAttributesSurviveTheRewrite) {
+// The file's index as its volume knows it, and how many names it has.
+struct Identity {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    DWORD links = 0;
+};
+
+Identity IdentityOf(const std::string& path) {
+    Identity identity;
+    const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &information)) {
+        identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                    information.nFileIndexLow, information.nNumberOfLinks};
+    }
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return identity;
+}
+
+// The document stays the very file it was: its index, its second name (a hard link, which sees
+// the conversion too), owner-only rights and hidden + system + archive, through a rewrite that
+// succeeds with the copy in either place, and through one whose write fails and that puts the
+// saved content back whole.
+TEST_F(RewriteSafeguardsTest, TheDocumentStaysTheSameFile) {
     const struct {
         const char* name;
         bool beside;
-        FaultSite failing;
-        int occurrence;
+        bool failWrite;
         const char* expected;
     } rows[] = {
-        {"converted", false, FaultSite::Copy, 0, "a\nb\n"},
-        {"converted, copy beside", true, FaultSite::Copy, 0, "a\nb\n"},
-        {"recreation fails", false, FaultSite::Open, 2, "a\r\nb\r\n"},
-        {"write fails", false, FaultSite::Write, 1, "a\r\nb\r\n"},
+        {"converted", false, false, "a\nb\n"},
+        {"converted, copy beside", true, false, "a\nb\n"},
+        {"write fails", false, true, "a\r\nb\r\n"},
+        {"write fails, copy beside", true, true, "a\r\nb\r\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        messages_.clear();
         UseTemporaryFolder(temporaryFolder_);
         if (row.beside) {
             WithoutTemporaryFolder();
         }
+        FaultPlan plan;
+        if (row.failWrite) {
+            plan.failAt = DocumentWrite(
+                CleanRun(Document("secret.txt", "a\r\nb\r\n"), LineEndingMode::Unix, record_));
+        }
+        messages_.clear();
         const std::string path = Document("secret.txt", "a\r\nb\r\n");
+        const std::string other = documents_ / "other name.txt";
+        DeleteFileA(other.c_str());
+        ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr)) << GetLastError();
         ASSERT_TRUE(SetDacl(path, "D:P(A;;FA;;;BA)"));
         ASSERT_TRUE(SetFileAttributesA(path.c_str(), kHiddenSystemArchive));
         const std::string dacl = DaclOf(path);
-        std::string copyDacl;
-        FaultPlan plan;
-        plan.failSite = row.failing;
-        plan.failOccurrence = row.occurrence;
-        plan.onEach = [&](FaultSite site, int) {
-            if (site == FaultSite::Hold) {
-                const std::vector<std::string> inTemporary = FilesIn(temporaryFolder_);
-                copyDacl =
-                    DaclOf(row.beside || inTemporary.empty() ? path + ".tmp" : inTemporary[0]);
-            }
-        };
+        const Identity before = IdentityOf(path);
+        ASSERT_EQ(before.links, 2u);
         {
             FaultScope faults(plan);
             RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
         }
         EXPECT_EQ(ReadWholeFile(path), row.expected) << MessageTexts();
+        EXPECT_EQ(ReadWholeFile(other), row.expected) << "the other name";
+        const Identity after = IdentityOf(path);
+        EXPECT_TRUE(after.volume == before.volume && after.high == before.high &&
+                    after.low == before.low)
+            << "file index " << after.high << ":" << after.low << ", was " << before.high << ":"
+            << before.low;
+        EXPECT_EQ(after.links, 2u) << "names of the file";
         EXPECT_EQ(DaclOf(path), dacl);
         EXPECT_EQ(GetFileAttributesA(path.c_str()), kHiddenSystemArchive);
-        EXPECT_EQ(copyDacl, dacl) << "the copy";
-        EXPECT_EQ(messages_.boxes().size(), row.occurrence == 0 ? 0u : 1u) << MessageTexts();
+        EXPECT_EQ(messages_.boxes().size(), row.failWrite ? 1u : 0u) << MessageTexts();
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(other.c_str());
     }
 }
 
-// A host that spells the name otherwise than the folder does (letter case) gets the file back
-// under the folder's spelling.
+// A host that spells the name otherwise than the folder does (letter case): the file keeps the
+// folder's spelling.
 TEST_F(RewriteSafeguardsTest, TheNameKeepsItsSpellingOnDisk) {
     for (const char* spelled : {"MAIN.CPP", "Main.Cpp"}) {
         const std::string path = Document("main.cpp", "int main()\r\n");
@@ -138,12 +150,11 @@ TEST_F(RewriteSafeguardsTest, TheNameKeepsItsSpellingOnDisk) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
-// Another program has the document open, sharing it for reading or for everything (as editors
-// and indexers do): it is not replaced, and the user is told. Under Wine a document deleted under
-// a handle with delete sharing took its recreation with it when that handle closed.
+// Another program has the document open, sharing nothing, or sharing it for reading or for
+// everything (as editors and indexers do): it is not rewritten, and the user is told.
 TEST_F(RewriteSafeguardsTest, ADocumentHeldByAnotherProgramIsLeftAsSaved) {
-    for (DWORD sharing :
-         {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    for (DWORD sharing : {DWORD{0}, DWORD{FILE_SHARE_READ},
+                          DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
         SCOPED_TRACE("sharing " + std::to_string(sharing));
         messages_.clear();
         const std::string path = Document("held.txt", "a\nb\n");
@@ -161,68 +172,36 @@ TEST_F(RewriteSafeguardsTest, ADocumentHeldByAnotherProgramIsLeftAsSaved) {
     }
 }
 
-// Another program writes the document after it was copied: its size, or only its time, is not
-// that of the copy any more, and the document is left as that program left it.
-TEST_F(RewriteSafeguardsTest, AWriteBetweenTheCopyAndTheDeleteIsKept) {
+// While the document is held, from before its copy to the end of its rewrite, another program
+// can neither write it nor delete it: what is converted is what was copied.
+TEST_F(RewriteSafeguardsTest, NoOtherProgramWritesTheDocumentWhileItIsHeld) {
     const struct {
         const char* name;
-        std::function<bool(const std::string&)> write;
-        const char* expected;
+        std::function<bool(const std::string&)> change;
     } rows[] = {
-        {"appended", [](const std::string& path) { return Append(path, "c\n"); }, "a\nb\nc\n"},
-        {"same size", [](const std::string& path) { return WriteWholeFile(path, "x\ny\n"); },
-         "x\ny\n"},
+        {"appending", [](const std::string& path) { return Append(path, "c\n"); }},
+        {"writing anew", [](const std::string& path) { return WriteWholeFile(path, "x\ny\n"); }},
+        {"deleting", [](const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         messages_.clear();
         const std::string path = Document("busy.txt", "a\nb\n");
-        bool written = false;
+        bool changed = false;
         FaultPlan plan;
         plan.onEach = [&](FaultSite site, int) {
-            if (site == FaultSite::Hold) {
-                written = row.write(path);
+            if (site == FaultSite::Flush || site == FaultSite::Truncate) {
+                changed = row.change(path) || changed;
             }
         };
         {
             FaultScope faults(plan);
             RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
         }
-        ASSERT_TRUE(written);
-        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-        EXPECT_EQ(messages_.boxes()[0].text,
-                  "The file " + path +
-                      " was changed by another program while it was being converted. It was left "
-                      "as it is now, without conversion.");
-        EXPECT_EQ(ReadWholeFile(path), row.expected);
+        EXPECT_FALSE(changed) << "another program changed the held document";
+        EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     }
-}
-
-// Another program makes a file at the document's name once it is deleted: that file is left as
-// it is, and the user is told where the saved content is.
-TEST_F(RewriteSafeguardsTest, AFileMadeAtTheNameInTheMeantimeIsNotEmptied) {
-    const std::string path = Document("made.txt", "a\nb\n");
-    FaultPlan plan;
-    int opens = 0;
-    plan.onEach = [&](FaultSite site, int) {
-        if (site == FaultSite::Open && ++opens == 2) {
-            WriteWholeFile(path, "theirs");
-        }
-    };
-    {
-        FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
-    }
-    EXPECT_EQ(ReadWholeFile(path), "theirs");
-    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-    const std::string keeper = NamedKeeper(messages_.boxes());
-    EXPECT_EQ(messages_.boxes()[0].text,
-              "The file " + path +
-                  " was made again by another program while it was being converted, and was left "
-                  "as that program made it. Its saved content is in " +
-                  keeper + ".");
-    EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
-    DeleteFileA(keeper.c_str());
 }
 
 // A thread appends a line every millisecond or so, the way a logging program does (open, append,
@@ -300,37 +279,10 @@ TEST_F(RewriteSafeguardsTest, ASaveReportedDuringAnotherOnTheSameThreadWaitsNoLo
     EXPECT_EQ(ReadWholeFile(held), "a\nb\n");
 }
 
-// Another program holds the document only to read its attributes, as file browsers and indexers
-// do: such a handle shares nothing and so blocks no hold, and the delete stays pending behind it.
-// Once that program lets the document go, the saved content is still in it or in a copy the user
-// is told of.
-TEST_F(RewriteSafeguardsTest, ADeleteLeftPendingByAnotherProgramLosesNothing) {
-    const std::string path = Document("watched.txt", "a\nb\n");
-    const HANDLE other =
-        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
-    CloseHandle(other);
-    const std::string now = ReadWholeFile(path);
-    if (now == "a\r\nb\r\n" || now == "a\nb\n") {
-        return;
-    }
-    const std::string keeper = NamedKeeper(messages_.boxes());
-    ASSERT_EQ(messages_.boxes().size(), 1u) << "now '" << now << "'; " << MessageTexts();
-    EXPECT_EQ(messages_.boxes()[0].text,
-              "The file " + path +
-                  " was not converted: another program still has it open, and it may be gone "
-                  "once that program closes it. Its saved content is in " +
-                  keeper + ".");
-    EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
-    DeleteFileA(keeper.c_str());
-}
-
-// A document whose name the code page can't hold exactly is reached by its short name: its name
-// as the folder holds it could only be spelled with "?" or a near letter, which names no file, or
-// another one (here "Anotes.txt" for "\u0100notes.txt"). It is left as saved, with a message,
-// and no other file is touched.
-TEST_F(RewriteSafeguardsTest, ADocumentWhoseNameTheCodePageLacksIsLeftAsSaved) {
+// A document whose name the code page can't hold exactly is reached by its short name: the very
+// file is converted under its own name, and no other is touched (here "Anotes.txt", a near
+// spelling of "\u0100notes.txt").
+TEST_F(RewriteSafeguardsTest, ADocumentWhoseNameTheCodePageLacksIsConvertedByItsShortName) {
     const std::wstring folder(documents_.path().begin(), documents_.path().end());
     const std::string neighbour = UserFile(documents_ / "Anotes.txt", "c\r\nd\r\n");
     for (const wchar_t* name : {L"\u041F\u0451\u0442\u0440 notes.txt", L"\u0100notes.txt"}) {
@@ -350,13 +302,9 @@ TEST_F(RewriteSafeguardsTest, ADocumentWhoseNameTheCodePageLacksIsLeftAsSaved) {
                             nullptr, &inexact);
         ASSERT_FALSE(inexact) << "no short name the code page holds";
         RewriteFile(narrow, LineEndingMode::Unix, record_);
-        EXPECT_EQ(ReadWholeFile(wide), "a\r\nb\r\n");
+        EXPECT_EQ(ReadWholeFile(wide), "a\nb\n");
         EXPECT_EQ(ReadWholeFile(neighbour), "c\r\nd\r\n");
-        ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-        EXPECT_EQ(messages_.boxes()[0].text,
-                  "The file " + std::string(narrow) +
-                      " was not converted: its name on disk has characters that the system's "
-                      "code page cannot hold. It was left as saved.");
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@ inline ULONGLONG LastWriteTime(const std::string& path) {
            data.ftLastWriteTime.dwLowDateTime;
 }
 
+// The size of the file at path, which another handle may hold without sharing; -1 for none.
+inline long long SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 inline ULONGLONG AsNumber(FILETIME time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
@@ -53,6 +63,48 @@ inline std::vector<std::string> FilesIn(const std::string& folder, const char* p
     } while (FindNextFileA(find, &found));
     FindClose(find);
     return names;
+}
+
+// The DACL as this system reads it back, in SDDL.
+std::string DaclOf(const std::string& path) {
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    if (size == 0 || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                       size, &size)) {
+        return "<unreadable, error " + std::to_string(GetLastError()) + ">";
+    }
+    char* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
+                                                         DACL_SECURITY_INFORMATION, &text, nullptr);
+    const std::string dacl = text != nullptr ? text : "<no text>";
+    LocalFree(text);
+    return dacl;
+}
+
+// The DACL that a file made with the add-in's private rights (the current user and SYSTEM, nothing
+// inherited) reads back with on this system; made in folder.
+inline std::string PrivateDacl(const std::string& folder) {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    unsigned char user[256];
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+    CloseHandle(token);
+    char* sid = nullptr;
+    ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid);
+    const std::string sddl = std::string("D:P(A;;FA;;;") + (sid ? sid : "") + ")(A;;FA;;;SY)";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                         nullptr);
+    SECURITY_ATTRIBUTES made = {sizeof(made), descriptor, FALSE};
+    const std::string path = folder + "\\private-model";
+    CloseHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, &made, CREATE_ALWAYS, 0, nullptr));
+    LocalFree(descriptor);
+    const std::string dacl = DaclOf(path);
+    DeleteFileA(path.c_str());
+    return dacl;
 }
 
 class RewriteFixture : public ::testing::Test {

@@ -1,0 +1,135 @@
+#include "convert/own_files.h"
+
+#include "framework/fault_injection.h"
+#include "framework/file_exception.h"
+
+#include <sddl.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace eolwise {
+
+namespace {
+
+constexpr char kPrefix[] = "eol";
+constexpr unsigned kNumbers = 0xFFFF;
+
+bool SameLetters(const char* a, const char* b, std::size_t count) {
+    return _strnicmp(a, b, count) == 0;
+}
+
+} // namespace
+
+bool PrivateSecurity::Make(DWORD& error) {
+    error = ERROR_SUCCESS;
+    framework::UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+        error = GetLastError();
+        return false;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    char* sid = nullptr;
+    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) ||
+        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+        error = GetLastError();
+        return false;
+    }
+    const UniqueLocal sidText(sid);
+    // Protected: nothing is inherited from the folder.
+    const std::string text = std::string("D:P(A;;FA;;;") + sid + ")(A;;FA;;;SY)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+        error = GetLastError();
+        return false;
+    }
+    descriptor_.reset(descriptor);
+    return true;
+}
+
+std::string TemporaryFolder() {
+    char folder[MAX_PATH];
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    // A name of ours takes up to 12 characters; Windows' own temporary names 14, and a folder
+    // that leaves less is refused by them (Wine can crash on one): the same room is kept.
+    if (length == 0 || length + 14 > MAX_PATH) {
+        return std::string();
+    }
+    return std::string(folder, length);
+}
+
+OwnNames::OwnNames(const std::string& folder, const char* extension)
+    : folder_(folder), extension_(extension),
+      first_((GetTickCount() ^ (GetCurrentProcessId() << 5)) % kNumbers + 1), number_(first_) {
+    Spell();
+}
+
+bool OwnNames::Next() {
+    number_ = number_ % kNumbers + 1;
+    Spell();
+    return number_ != first_;
+}
+
+void OwnNames::Spell() {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%X", kPrefix, number_);
+    current_ = folder_ + name + extension_;
+}
+
+void CreateOwnFile(OwnNames& names, PSECURITY_DESCRIPTOR security, framework::File& file) {
+    for (;;) {
+        try {
+            file.Open(names.Current().c_str(),
+                      framework::File::modeCreate | framework::File::modeNoReplace |
+                          framework::File::modeReadWrite,
+                      security);
+            return;
+        } catch (const framework::FileException& e) {
+            if (e.osError() != ERROR_FILE_EXISTS || !names.Next()) {
+                throw;
+            }
+        }
+    }
+}
+
+bool DeleteOwnFile(const std::string& path) {
+    if (framework::FaultInjected(framework::FaultSite::Delete)) {
+        return false;
+    }
+    return DeleteFileA(path.c_str()) != FALSE;
+}
+
+bool IsOwnName(const std::string& path, const std::string& folder, const char* extension) {
+    const std::size_t prefix = sizeof kPrefix - 1;
+    const std::size_t tail = std::strlen(extension);
+    if (folder.empty() || path.size() < folder.size() + prefix + 1 + tail ||
+        !SameLetters(path.c_str(), folder.c_str(), folder.size()) ||
+        !SameLetters(path.c_str() + folder.size(), kPrefix, prefix) ||
+        !SameLetters(path.c_str() + path.size() - tail, extension, tail)) {
+        return false;
+    }
+    const std::size_t begin = folder.size() + prefix;
+    const std::size_t digits = path.size() - tail - begin;
+    if (digits < 1 || digits > 4) {
+        return false;
+    }
+    for (std::size_t at = begin; at < begin + digits; ++at) {
+        if (!std::isxdigit(static_cast<unsigned char>(path[at]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsBesideName(const std::string& path, const std::string& document) {
+    return !document.empty() && path.size() == document.size() + 4 &&
+           SameLetters(path.c_str(), document.c_str(), document.size()) &&
+           SameLetters(path.c_str() + document.size(), ".tmp", 4);
+}
+
+} // namespace eolwise
