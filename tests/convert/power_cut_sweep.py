@@ -30,7 +30,9 @@ import subprocess
 import sys
 import time
 
-SIZES = [10 * 1024, 3 * 1024 * 1024]
+# (size, temporary folder): the folder of the save's own, or one that is missing, so that the
+# copy goes beside the document and the note into the registry.
+SAVES = [(10 * 1024, "temp"), (3 * 1024 * 1024, "temp"), (10 * 1024, "missing")]
 MODE_WINDOWS = 2
 PIECE_SIZE = 1 << 20
 NOTE_KEY = "power-cut"  # last part of the driver's note key
@@ -114,10 +116,12 @@ def server_started(traces):
     return False
 
 
-def record(wine, driver, root, saved, traces):
+def record(wine, driver, root, temp, saved, traces):
     """Runs one save of root/doc.txt under strace, its wineserver too; returns the trace files."""
     shutil.rmtree(root, ignore_errors=True)
-    os.makedirs(os.path.join(root, "temp"))
+    os.makedirs(root)
+    if temp == "temp":
+        os.makedirs(os.path.join(root, temp))
     with open(os.path.join(root, "doc.txt"), "wb") as f:
         f.write(saved)
     shutil.rmtree(traces, ignore_errors=True)
@@ -141,7 +145,7 @@ def record(wine, driver, root, saved, traces):
             ["strace", "-f", "-ff", "-ttt", "-yy", "-x", "-v", "-s", STRING_LIMIT, "-e",
              "trace=" + TRACED, "-o", os.path.join(traces, "client")],
             [driver, "save", windows_path(os.path.join(root, "doc.txt")), str(MODE_WINDOWS),
-             str(PIECE_SIZE), windows_path(os.path.join(root, "temp"))])
+             str(PIECE_SIZE), windows_path(os.path.join(root, temp))])
     finally:
         wine.stop_server()
         server.wait(timeout=60)
@@ -453,13 +457,62 @@ def operations(trace_files, root):
 # ---------------------------------------------------------------------------------------------
 # model: the states a cut can leave
 
+# Unflushed writes of a file are tried in every subset while they are this few, else all lost or
+# all kept; so are the files together while their combinations are this few.
+SUBSET_WRITES = 3
+SUBSET_STATES = 64
+
+
 class Inode:
     def __init__(self, content=b"", directory=False):
         self.number = None  # the real file's, while the save ran
-        self.content = bytearray(content)  # as the program sees it
         self.durable = bytes(content)  # as of the last flush
-        self.pending = False  # written since the last flush
+        self.since = []  # ("size", n) and ("write", offset, data) since the last flush
         self.directory = directory
+
+    def content(self, kept=None):
+        """The file's bytes with the writes since the last flush whose indices are in kept (all
+        when None). Sizes are metadata and always hold: a write that did not reach the disk
+        still moved the end, and leaves zeros where NTFS's valid data length ends."""
+        data = bytearray(self.durable)
+        writes = 0
+        for change in self.since:
+            if change[0] == "size":
+                del data[change[1]:]
+                data.extend(bytes(change[1] - len(data)))
+                continue
+            _, offset, written = change
+            end = offset + len(written)
+            if end > len(data):
+                data.extend(bytes(end - len(data)))
+            if kept is None or writes in kept:
+                data[offset:end] = written
+            writes += 1
+        return bytes(data)
+
+    def writes(self):
+        return sum(change[0] == "write" for change in self.since)
+
+    def variants(self, every_subset):
+        """(kept write indices, description) for the states its unflushed writes can leave."""
+        count = self.writes()
+        if count == 0:
+            return [(None, None)]
+        if every_subset and count <= SUBSET_WRITES:
+            masks = range(1 << count)
+        else:
+            masks = [0, (1 << count) - 1]
+        variants = []
+        for mask in masks:
+            kept = {i for i in range(count) if mask & (1 << i)}
+            if len(kept) == count:
+                said = "kept"
+            elif not kept:
+                said = "lost"
+            else:
+                said = "writes %s of %d kept" % (",".join(str(i + 1) for i in sorted(kept)), count)
+            variants.append((kept, said))
+        return variants
 
 
 class Machine:
@@ -486,27 +539,19 @@ class Machine:
                 self.names[e.to] = self.names.pop(e.path)
         elif e.kind == "link":
             self.names[e.to] = self.names[e.path]
-        elif e.kind in ("truncate", "extend") and inode is not None:
-            if e.kind == "truncate" or e.size > len(inode.content):
-                # What a cut size drops is gone for good, flushed or not.
-                inode.durable = inode.durable[:e.size]
-                del inode.content[e.size:]
-                inode.content.extend(bytes(e.size - len(inode.content)))
-                inode.pending = True
+        elif e.kind == "truncate" and inode is not None:
+            inode.since.append(("size", e.size))
+        elif e.kind == "extend" and inode is not None and e.size > len(inode.content()):
+            inode.since.append(("size", e.size))
         elif e.kind == "write" and inode is not None:
-            end = e.offset + len(e.data)
-            if end > len(inode.content):
-                inode.content.extend(bytes(end - len(inode.content)))
-            inode.content[e.offset:end] = e.data
-            inode.pending = True
+            inode.since.append(("write", e.offset, e.data))
         elif e.kind == "identity" and inode is not None:
             inode.number = e.number
         elif e.kind == "flush" and inode is not None:
-            inode.durable = bytes(inode.content)
-            inode.pending = False
+            inode.durable, inode.since = inode.content(), []
         elif e.kind == "flush-all":
             for each in self.names.values():
-                each.durable, each.pending = bytes(each.content), False
+                each.durable, each.since = each.content(), []
             self.note_versions = [dict(self.note)]
         elif e.kind == "note-set":
             self.note[e.name] = (e.type, e.data)
@@ -521,27 +566,32 @@ class Machine:
             self.note_versions = [dict(self.note)]
 
     def states(self):
-        """(files, note, description) for each state a cut right now could leave."""
+        """(files, numbers, note, description) for each state a cut right now could leave."""
         inodes = []
         for inode in self.names.values():
-            if inode.pending and not inode.directory and inode not in inodes:
+            if inode.since and not inode.directory and inode not in inodes:
                 inodes.append(inode)
-        for mask in range(1 << len(inodes)):
-            kept = {id(i) for bit, i in enumerate(inodes) if mask & (1 << bit)}
+        product = 1
+        for inode in inodes:
+            product *= len(inode.variants(True))
+        every_subset = product <= SUBSET_STATES
+        choices = [[]]
+        for inode in inodes:
+            choices = [c + [(inode, v)] for c in choices for v in inode.variants(every_subset)]
+        numbers = {p: i.number for p, i in self.names.items() if i.number is not None}
+        for choice in choices:
+            kept = {id(inode): variant for inode, variant in choice}
             files = {}
-            numbers = {p: i.number for p, i in self.names.items() if i.number is not None}
-            lost_writes = []
+            said = []
             for path, inode in self.names.items():
                 if inode.directory:
                     files[path] = None
-                elif inode.pending and id(inode) not in kept:
-                    size = len(inode.content)
-                    files[path] = inode.durable[:size] + bytes(max(0, size - len(inode.durable)))
-                    lost_writes.append(os.path.basename(path))
-                else:
-                    files[path] = bytes(inode.content)
-            data = ("unflushed writes lost: " + ", ".join(lost_writes)) if lost_writes else \
-                ("unflushed writes kept" if inodes else "all flushed")
+                    continue
+                subset, how = kept.get(id(inode), (None, None))
+                files[path] = inode.content(subset)
+                if how:
+                    said.append("%s %s" % (os.path.basename(path), how))
+            data = ("unflushed writes: " + ", ".join(said)) if said else "all flushed"
             for index, note in enumerate(self.note_versions):
                 if index == len(self.note_versions) - 1:
                     which = "note as last written" if note else "no note"
@@ -651,31 +701,47 @@ def check(root, saved, converted, messages):
     return "the document holds %d bytes, neither the saved nor the converted content" % len(held)
 
 
-def sweep(wine, driver, work, size):
+def left_behind(root):
+    """The files that recovery left beside the document, by their names from root on."""
+    return sorted(shown(os.path.join(folder, name)) for folder, _, names in os.walk(root)
+                  for name in names if os.path.join(folder, name) != os.path.join(root, "doc.txt"))
+
+
+def next_save(wine, driver, root, temp):
+    """The messages of a save of the document as recovery left it: none when it converts."""
+    document = os.path.join(root, "doc.txt")
+    run = wine.run([driver, "save", windows_path(document), str(MODE_WINDOWS), str(PIECE_SIZE),
+                    windows_path(os.path.join(root, temp))])
+    return [l[len("message: "):] for l in run.stdout.splitlines() if l.startswith("message: ")]
+
+
+def sweep(wine, driver, work, size, temp):
     root = os.path.join(work, "files")
     SHOWN_ROOT[0] = root
     saved = saved_text(size)
     start = time.time()
-    trace_files, converted = record(wine, driver, root, saved, os.path.join(work, "trace"))
+    trace_files, converted = record(wine, driver, root, temp, saved, os.path.join(work, "trace"))
     if converted != saved.replace(b"\n", b"\r\n"):
         raise SystemExit("power-cut sweep: the traced save did not convert the document")
     events = operations(trace_files, root)
-    initial = {root: None, os.path.join(root, "temp"): None,
-               os.path.join(root, "doc.txt"): saved}
+    initial = {root: None, os.path.join(root, "doc.txt"): saved}
+    if temp == "temp":
+        initial[os.path.join(root, temp)] = None
     check_model(events, initial, root, converted)
     states = all_states(events, initial)
     recorded = time.time() - start
 
     note_file = os.path.join(work, "note-values.txt")
-    temp = windows_path(os.path.join(root, "temp"))
+    temp_folder = windows_path(os.path.join(root, temp))
     lost = []
+    left = []
     counts = {}
     subprocess.run(["timeout", "60", "wineserver", "-p"], env=wine.env)
     try:
         for files, numbers, note, description, variant in states:
             counts.setdefault(variant, [0, 0])[0] += 1
             materialise(root, files, numbers, note, note_file)
-            run = wine.run([driver, "recover", temp, windows_path(note_file)])
+            run = wine.run([driver, "recover", temp_folder, windows_path(note_file)])
             messages = [l[len("message: "):] for l in run.stdout.splitlines()
                         if l.startswith("message: ")]
             if run.returncode != 0:
@@ -685,14 +751,23 @@ def sweep(wine, driver, work, size):
             if what is not None:
                 counts[variant][1] += 1
                 lost.append((description, what, messages))
+            elif not messages and left_behind(root):
+                left.append((description, left_behind(root), next_save(wine, driver, root, temp)))
     finally:
         wine.stop_server()
     took = time.time() - start
-    print("%d KiB save: %d operations traced, %d states (%s), %d lost; %.1f s (%.1f s record "
-          "and model)" % (size // 1024, sum(e.kind != "identity" for e in events), len(states),
+    print("%d KiB save, %s temporary folder: %d operations traced, %d states (%s), %d lost; %.1f s (%.1f s record "
+          "and model)" % (size // 1024, "its" if temp == "temp" else "a missing", sum(e.kind != "identity" for e in events), len(states),
                           ", ".join("note %s: %d, %d lost" % (k, v[0], v[1])
                                     for k, v in sorted(counts.items())),
                           len(lost), took, recorded))
+    if left:
+        print("  %d states end, without a message, with files of the save's left behind, as:"
+              " %s (%s)" % (len(left), ", ".join(left[0][1]), left[0][0]))
+    for description, files, refused in left:
+        if refused:
+            print("  BLOCKED: %s\n        left %s; the next save: %s"
+                  % (description, ", ".join(files), " | ".join(refused)))
     for description, what, messages in lost:
         print("  LOST: %s\n        %s; messages: %s"
               % (description, what, " | ".join(messages) if messages else "none"))
@@ -707,7 +782,7 @@ def check_model(events, initial, root, converted):
     files = {p for p, i in machine.names.items() if not i.directory}
     real = {os.path.join(f, n) for f, _, ns in os.walk(root) for n in ns}
     document = machine.names.get(os.path.join(root, "doc.txt"))
-    if files != real or document is None or bytes(document.content) != converted:
+    if files != real or document is None or document.content() != converted:
         raise SystemExit("power-cut sweep: the trace does not replay to the save's end "
                          "(model %s, disk %s)" % (sorted(files), sorted(real)))
 
@@ -725,8 +800,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     lost = 0
     try:
-        for size in SIZES:
-            lost += sweep(wine, driver, work, size)
+        for size, temp in SAVES:
+            lost += sweep(wine, driver, work, size, temp)
     finally:
         wine.stop_server()
     print("power-cut sweep: %d lost states" % lost)
