@@ -198,7 +198,11 @@ Outcome ConvertInPlace(Rewrite& r, std::unique_ptr<FileException>& failure) {
         }
         return Outcome::Replaced;
     } catch (const FileException& e) {
-        failure.reset(new FileException(e));
+        try {
+            failure.reset(new FileException(e));
+        } catch (const std::bad_alloc&) {
+            // Without memory for the report, the user is told of the memory instead.
+        }
     } catch (const std::bad_alloc&) {
         // A small allocation can still fail once the pieces took what memory there was.
     }

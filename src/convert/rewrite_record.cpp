@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace eolwise {
 
@@ -187,30 +188,49 @@ NoteState ReadNoteFile(const std::string& path, RewriteNote& note) {
 }
 
 DWORD RewriteRecord::Start(const RewriteNote& note, const std::string& folder,
-                           PSECURITY_DESCRIPTOR security) {
+                           PSECURITY_DESCRIPTOR security) noexcept {
     if (!folder.empty()) {
-        OwnNames names(folder, kNoteExtension);
         try {
+            OwnNames names(folder, kNoteExtension);
+            // Room for the name first: once the file is made, nothing may fail before it is ours.
+            path_.reserve(names.Current().size());
             CreateOwnFile(names, security, file_);
             path_ = names.Current();
             written_ = true;
         } catch (const framework::FileException&) {
             // A folder that can't take a new file: the registry takes the note.
+        } catch (const std::bad_alloc&) {
+            return ERROR_NOT_ENOUGH_MEMORY;
         }
-        if (written_ && Write(note, false) == ERROR_SUCCESS) {
+        const DWORD written = written_ ? Write(note, false) : ERROR_CANNOT_MAKE;
+        if (written == ERROR_SUCCESS) {
             return ERROR_SUCCESS;
         }
         Remove();
+        if (written == ERROR_NOT_ENOUGH_MEMORY) {
+            return written;
+        }
     }
-    std::vector<std::string> kept;
-    if (framework::ReadStrings(place_, kept) != ERROR_FILE_NOT_FOUND) {
-        return ERROR_ALREADY_EXISTS;
+    try {
+        std::vector<std::string> kept;
+        if (framework::ReadStrings(place_, kept) != ERROR_FILE_NOT_FOUND) {
+            return ERROR_ALREADY_EXISTS;
+        }
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
     return Write(note, false);
 }
 
-DWORD RewriteRecord::Write(const RewriteNote& note, bool durably) {
-    const std::vector<std::string> strings = NoteStrings(note);
+DWORD RewriteRecord::Write(const RewriteNote& note, bool durably) noexcept {
+    try {
+        return WriteStrings(NoteStrings(note), durably);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+DWORD RewriteRecord::WriteStrings(const std::vector<std::string>& strings, bool durably) {
     if (path_.empty()) {
         LONG written = framework::WriteStrings(place_, strings);
         written_ = written_ || written == ERROR_SUCCESS;

@@ -82,10 +82,11 @@ public:
     // security, or, where there is no folder or no such file can be made or written there, at
     // the registry place (ERROR_ALREADY_EXISTS when an earlier note is kept there). A Win32
     // error code.
-    DWORD Start(const RewriteNote& note, const std::string& folder, PSECURITY_DESCRIPTOR security);
+    DWORD Start(const RewriteNote& note, const std::string& folder,
+                PSECURITY_DESCRIPTOR security) noexcept;
 
     // Writes it again; durable on the disk before it returns when asked.
-    DWORD Write(const RewriteNote& note, bool durably);
+    DWORD Write(const RewriteNote& note, bool durably) noexcept;
 
     // The note stays when the rewrite ends: only its copy holds the saved content.
     void Keep() { kept_ = true; }
@@ -94,9 +95,11 @@ public:
     void Remove();
 
 private:
+    DWORD WriteStrings(const std::vector<std::string>& strings, bool durably);
+
     framework::RegistryValue place_;
     framework::File file_;
-    std::string path_; // of the note's file; empty while it is in the registry
+    std::string path_;       // of the note's file; empty while it is in the registry
     std::size_t length_ = 0; // of what the file holds
     bool written_ = false;
     bool kept_ = false;

@@ -65,7 +65,24 @@ TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
                                   << saved.size() << " saved";
 }
 
-TEST_F(FullDiskTest, NoRoomForTheTemporaryCopyLeavesTheDocumentAlone) {
+// A full temporary folder takes neither the note nor the copy: the note goes to the registry,
+// the copy beside the document, and the save converts without a word.
+TEST_F(FullDiskTest, AFullTemporaryFolderSendsTheCopyBesideTheDocument) {
+    FillLeaving(0);
+    UseTemporaryFolder(disk_);
+    const std::string document = documents_ / "notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, BareLines()));
+    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    const std::string content = ReadWholeFile(document);
+    EXPECT_EQ(content.size(), BareLines().size() * 3 / 2) << "the document was not converted";
+    EXPECT_EQ(FilesIn(disk_).size(), 1u) << "a file was left on the disk";
+    EXPECT_FALSE(FileExists(document + ".tmp"));
+}
+
+// Neither the temporary folder nor the document's own folder takes the copy: the document is
+// left alone, and the message names the copy beside it.
+TEST_F(FullDiskTest, NoRoomForTheCopyAnywhereLeavesTheDocumentAlone) {
     const std::string saved = BareLines();
     FillLeaving(saved.size() + 4 * 1024);
     const std::string document = disk_ + "\\notes.txt";
@@ -73,9 +90,8 @@ TEST_F(FullDiskTest, NoRoomForTheTemporaryCopyLeavesTheDocumentAlone) {
     UseTemporaryFolder(disk_);
     RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-    const std::string& text = messages_.boxes()[0].text;
-    EXPECT_EQ(text.rfind("Failed to copy to temporary file " + disk_ + "\\eol", 0), 0u) << text;
-    EXPECT_NE(text.find(" - error " + std::to_string(ERROR_DISK_FULL)), std::string::npos) << text;
+    EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + document +
+                                             ".tmp - error " + std::to_string(ERROR_DISK_FULL));
     EXPECT_TRUE(ReadWholeFile(document) == saved) << "the document changed";
     EXPECT_EQ(FilesIn(disk_).size(), 2u) << "a temporary file was left on the disk";
 }

@@ -25,9 +25,8 @@ protected:
     std::string volume_;
 };
 
-// Under Wine the volume takes the delete and keeps the file, then refuses the recreation and the
-// copy back. The document was never touched: the failure is reported, nobody is told that the
-// document is lost, and no copy of it is kept.
+// A document on a read-only volume can't be held for writing: the failure is reported, nobody
+// is told that the document is lost, and no copy of it is made.
 TEST_F(ReadOnlyVolumeTest, ADocumentThatCantBeReplacedIsNotCalledLost) {
     const std::string document = volume_ + "\\notes.txt";
     const std::string saved = "one\ntwo\r\nthree\n";
@@ -38,6 +37,18 @@ TEST_F(ReadOnlyVolumeTest, ADocumentThatCantBeReplacedIsNotCalledLost) {
     EXPECT_EQ(messages_.boxes()[0].text.find("could not be restored"), std::string::npos)
         << MessageTexts();
     EXPECT_NE(messages_.boxes()[0].text.find(document), std::string::npos) << MessageTexts();
+}
+
+// A read-only temporary folder takes neither the note nor the copy: the note goes to the
+// registry, the copy beside the document, and the save converts without a word.
+TEST_F(ReadOnlyVolumeTest, AReadOnlyTemporaryFolderSendsTheCopyBesideTheDocument) {
+    UseTemporaryFolder(volume_);
+    const std::string document = documents_ / "notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, "one\ntwo\r\nthree\n"));
+    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    EXPECT_EQ(ReadWholeFile(document), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_FALSE(FileExists(document + ".tmp"));
 }
 
 } // namespace

@@ -57,8 +57,9 @@ using eolwise::RewriteFile;
 
 using RewriteAllocationTest = RewriteFixture;
 
-// After each, the saved bytes are in the document (or it holds their conversion), the user was
-// told, and no temporary file is left.
+// After each, the saved bytes are in the document (or it holds their conversion, once the last
+// note's write alone failed), the user was told of any other outcome, and no temporary file is
+// left.
 TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
     g_recorder = framework::SetMessageBoxHandler(&RecordUncounted);
     const std::string saved = "one\ntwo\r\nthree\n";
@@ -88,7 +89,9 @@ TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
             const std::string content = ReadWholeFile(path);
             EXPECT_TRUE(content == saved || content == converted)
                 << "the document holds [" << content << "]; " << MessageTexts();
-            EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
+            if (content != converted) {
+                EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
+            }
             for (const std::string& file : TemporaryFiles()) {
                 ADD_FAILURE() << "left behind: " << file << "; " << MessageTexts();
                 SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);

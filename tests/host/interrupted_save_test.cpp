@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,15 +86,26 @@ protected:
 
     std::vector<std::string> TemporaryFiles() const { return FilesIn(hostTemp_); }
 
-    static bool NoteLeft() {
+    static bool NoteInRegistry() {
         std::vector<std::string> note;
         return framework::ReadStrings(eolwise::RewriteNoteValue(), note) != ERROR_FILE_NOT_FOUND;
     }
 
+    bool NoteLeft() const { return NoteInRegistry() || !FilesIn(hostTemp_, "*.note").empty(); }
+
     // Starts a host that saves the document in Windows mode and ends it, by its own process, as
-    // soon as the document is missing or holds part of its conversion. False when the save was
-    // over before that could be seen.
+    // soon as the document holds part of its conversion. False when the save was over before
+    // that could be seen.
     bool KillHostMidSave(std::size_t savedSize, std::size_t convertedSize) {
+        return KillHostWhen([&] {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            return GetFileAttributesExA(document_.c_str(), GetFileExInfoStandard, &data) &&
+                   data.nFileSizeLow != savedSize && data.nFileSizeLow < convertedSize;
+        });
+    }
+
+    // The same, as soon as seen() is true.
+    bool KillHostWhen(const std::function<bool()>& seen) {
         SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
         const HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit,
                                            OPEN_EXISTING, 0, nullptr);
@@ -115,12 +127,7 @@ protected:
         const DWORD start = GetTickCount();
         while (!hit && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT &&
                GetTickCount() - start < 60000) {
-            WIN32_FILE_ATTRIBUTE_DATA data;
-            if (!GetFileAttributesExA(document_.c_str(), GetFileExInfoStandard, &data)) {
-                hit = GetLastError() == ERROR_FILE_NOT_FOUND;
-            } else {
-                hit = data.nFileSizeLow != savedSize && data.nFileSizeLow < convertedSize;
-            }
+            hit = seen();
         }
         TerminateProcess(process.hProcess, 9);
         WaitForSingleObject(process.hProcess, 10000);
@@ -135,7 +142,7 @@ protected:
     std::string document_;
 };
 
-// Killed while the document is missing or half written, many times: the next start restores it
+// Killed while the document is half written, many times: the next start restores it
 // and says so, or (when the kill came after the last write) finds it whole and says nothing, and
 // no temporary copy or note is left.
 TEST_F(InterruptedSave, AHostKilledMidSaveIsRecoveredAtTheNextStart) {
@@ -203,6 +210,33 @@ TEST_F(InterruptedSave, ADocumentWrittenAfterTheKillIsLeftAlone) {
               messages[0]);
     EXPECT_TRUE(ReadAll(copies[0]) == saved) << "the copy named is not the saved content";
     EXPECT_FALSE(NoteLeft());
+}
+
+// Hosts killed in the first moments of a save, many times, with the copy beside the document
+// (the temporary folder is missing): as soon as the note is written, and as soon as the copy
+// appears. Whatever each kill left, the next host's save converts the document, says nothing,
+// and leaves no copy or note behind.
+TEST_F(InterruptedSave, AHostKilledAsItBeginsLeavesNothingThatBlocksTheNextSave) {
+    SetEnvironmentVariableA("TMP", (folder_ + "\\no-such-folder").c_str());
+    SetEnvironmentVariableA("TEMP", (folder_ + "\\no-such-folder").c_str());
+    const std::string saved = SavedText(64u << 10);
+    const std::string beside = document_ + ".tmp";
+    const std::function<bool()> moments[] = {
+        [] { return NoteInRegistry(); },
+        [&] { return GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES; },
+    };
+    int kills = 0;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        WriteAll(document_, saved);
+        kills += KillHostWhen(moments[attempt % 2]) ? 1 : 0;
+        const Output next = RunProgram(Devhost("--set-mode 2 --save \"" + document_ + "\""));
+        EXPECT_TRUE(next.Starting("message:").empty()) << next.Text();
+        EXPECT_TRUE(ReadAll(document_) == WindowsForm(saved)) << "not converted";
+        EXPECT_EQ(GetFileAttributesA(beside.c_str()), INVALID_FILE_ATTRIBUTES) << beside << " left";
+        EXPECT_FALSE(NoteLeft());
+    }
+    EXPECT_GE(kills, 6) << "kills that came in the first moments of a save";
 }
 
 // Two hosts save one multi-megabyte file over and over at the same time: they take turns, and
