@@ -4,18 +4,20 @@ leave, each recovered by a fresh start of the add-in's recovery.
 
   power_cut_sweep.py WINE_RUN DRIVER WORK_FOLDER
 
-Four steps for each document size:
+Four steps for each save (10 KiB and 3 MiB in a temporary folder of its own, 10 KiB with that
+folder missing, so that the copy goes beside the document and the note into the registry):
   record   the save runs under strace, and so does the prefix's wineserver (under Wine the server
            opens, creates, renames and deletes files and holds the registry; the program itself
            writes, truncates and flushes). The server's request log (-d1) shows the note's values.
   model    the operations, merged by time, replayed up to every cut point: metadata (create,
            rename, unlink, link, size changes) in order; each file's data as of its last flush,
-           with the writes since then either all lost or all kept, per file (a lost write past
-           the old end leaves zeros, as NTFS's valid data length does); the registry's note as
-           of any of its writes since the last RegFlushKey, or never written.
+           with the writes since then in every subset while they are few, else all lost or all
+           kept (a lost write past the old end leaves zeros, as NTFS's valid data length does);
+           the registry's note as of any of its writes since the last RegFlushKey, or none.
   replay   each distinct state made anew in the save's own folder, then the driver's recovery.
   check    the document holds the saved content or its conversion, or a message names a file
-           that holds the saved content.
+           that holds the saved content. States that recovery ends without a word but with files
+           of the save left behind are listed, with the messages of a save that follows.
 
 Exit status 0 when no state loses the saved content, 1 when one does, 77 (skipped) where strace
 can't trace.
@@ -127,8 +129,8 @@ def record(wine, driver, root, temp, saved, traces):
     shutil.rmtree(traces, ignore_errors=True)
     os.makedirs(traces)
     server = subprocess.Popen(
-        ["strace", "-f", "-ff", "-ttt", "-yy", "-x", "-v", "-s", STRING_LIMIT, "-e", "trace=" + TRACED +
-         ",write", "-o", os.path.join(traces, "server"), "wineserver", "-f", "-d1", "-p"],
+        ["strace", "-f", "-ff", "-ttt", "-yy", "-x", "-v", "-s", STRING_LIMIT, "-e",
+         "trace=" + TRACED, "-o", os.path.join(traces, "server"), "wineserver", "-f", "-d1", "-p"],
         env=wine.env, stderr=subprocess.DEVNULL)
     try:
         # Wine must find this server, not start one of its own.
@@ -702,9 +704,12 @@ def check(root, saved, converted, messages):
 
 
 def left_behind(root):
-    """The files that recovery left beside the document, by their names from root on."""
-    return sorted(shown(os.path.join(folder, name)) for folder, _, names in os.walk(root)
-                  for name in names if os.path.join(folder, name) != os.path.join(root, "doc.txt"))
+    """The files that recovery left beside the document, by their names from root on, with
+    their sizes."""
+    return sorted("%s (%d bytes)" % (shown(path), os.path.getsize(path))
+                  for path in (os.path.join(folder, name) for folder, _, names in os.walk(root)
+                               for name in names)
+                  if path != os.path.join(root, "doc.txt"))
 
 
 def next_save(wine, driver, root, temp):
@@ -756,14 +761,18 @@ def sweep(wine, driver, work, size, temp):
     finally:
         wine.stop_server()
     took = time.time() - start
-    print("%d KiB save, %s temporary folder: %d operations traced, %d states (%s), %d lost; %.1f s (%.1f s record "
-          "and model)" % (size // 1024, "its" if temp == "temp" else "a missing", sum(e.kind != "identity" for e in events), len(states),
-                          ", ".join("note %s: %d, %d lost" % (k, v[0], v[1])
-                                    for k, v in sorted(counts.items())),
-                          len(lost), took, recorded))
+    traced = sum(e.kind != "identity" for e in events)
+    by_note = ", ".join("note %s: %d, %d lost" % (k, v[0], v[1]) for k, v in sorted(counts.items()))
+    print("%d KiB save, %s temporary folder: %d operations traced, %d states (%s), %d lost; "
+          "%.1f s (%.1f s record and model)"
+          % (size // 1024, "its" if temp == "temp" else "a missing", traced, len(states), by_note,
+             len(lost), took, recorded))
     if left:
-        print("  %d states end, without a message, with files of the save's left behind, as:"
-              " %s (%s)" % (len(left), ", ".join(left[0][1]), left[0][0]))
+        holding = [l for l in left if any(not f.endswith("(0 bytes)") for f in l[1])]
+        print("  %d states end, without a message, with files of the save's left behind (%d of "
+              "them not empty), as: %s after a %s" % (len(left), len(holding),
+                                                     ", ".join((holding or left)[0][1]),
+                                                     (holding or left)[0][0]))
     for description, files, refused in left:
         if refused:
             print("  BLOCKED: %s\n        left %s; the next save: %s"
