@@ -6,12 +6,13 @@
 //
 // The rewrite's note lives in a key of this program's own. NOTE_VALUES lists the values that key
 // holds after the cut, one a line: "NAME TYPE HEX", the data as the registry stores it (UTF-16
-// for strings); an empty file leaves the key empty. Every message box is printed as one line,
-// "message: TEXT", instead of being shown.
+// for strings); an empty file leaves the key empty. Every message box is recorded instead of
+// shown, and printed as one line, "message: TEXT".
 #include "convert/line_ending_mode.h"
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_recovery.h"
-#include "framework/message_box.h"
+
+#include "message_box_recorder.h"
 
 #include <windows.h>
 
@@ -28,10 +29,10 @@ namespace {
 constexpr char kNoteKey[] = "Software\\Eolwise tests\\power-cut";
 const framework::RegistryValue kNotePlace = {HKEY_CURRENT_USER, kNoteKey, "RewriteInProgress"};
 
-int PrintMessage(const char* text, const char*, UINT) {
-    std::printf("message: %s\n", text);
-    std::fflush(stdout);
-    return IDOK;
+void PrintMessages(const MessageBoxRecorder& messages) {
+    for (const RecordedMessageBox& box : messages.boxes()) {
+        std::printf("message: %s\n", box.text.c_str());
+    }
 }
 
 void UseTemporaryFolder(const char* folder) {
@@ -85,13 +86,14 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    framework::SetMessageBoxHandler(&PrintMessage);
+    MessageBoxRecorder messages;
     if (argc == 6 && std::strcmp(argv[1], "save") == 0) {
         UseTemporaryFolder(argv[5]);
         RegDeleteKeyA(HKEY_CURRENT_USER, kNoteKey);
         const auto mode = static_cast<eolwise::LineEndingMode>(std::atoi(argv[3]));
         eolwise::RewriteFile(argv[2], mode, kNotePlace,
                              static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+        PrintMessages(messages);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "recover") == 0) {
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         eolwise::RecoverInterruptedRewrite(kNotePlace);
+        PrintMessages(messages);
         return 0;
     }
     return Usage();

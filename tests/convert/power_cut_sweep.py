@@ -102,12 +102,14 @@ class Wine:
         return run
 
 
-def strace_works():
+def strace_refusal():
+    """Why strace can't trace here (no ptrace permission, say), or None when it can."""
     try:
-        return subprocess.run(["strace", "-o", "/dev/null", "true"],
-                              stderr=subprocess.DEVNULL).returncode == 0
+        run = subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True,
+                             text=True, errors="replace")
     except FileNotFoundError:
-        return False
+        return "strace is not installed"
+    return None if run.returncode == 0 else run.stderr.strip() or "status %d" % run.returncode
 
 
 def server_started(traces):
@@ -704,12 +706,22 @@ def check(root, saved, converted, messages):
 
 
 def left_behind(root):
-    """The files that recovery left beside the document, by their names from root on, with
-    their sizes."""
-    return sorted("%s (%d bytes)" % (shown(path), os.path.getsize(path))
-                  for path in (os.path.join(folder, name) for folder, _, names in os.walk(root)
-                               for name in names)
-                  if path != os.path.join(root, "doc.txt"))
+    """The files that recovery left beside the document: (name from root on, size, whether it
+    holds anything but zeros)."""
+    left = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            if path != os.path.join(root, "doc.txt"):
+                with open(path, "rb") as f:
+                    data = f.read()
+                left.append((shown(path), len(data), bool(data.strip(b"\0"))))
+    return sorted(left)
+
+
+def said_left(files):
+    return ", ".join("%s (%d bytes%s)" % (name, size, "" if data or not size else " of zeros")
+                     for name, size, data in files)
 
 
 def next_save(wine, driver, root, temp):
@@ -768,15 +780,15 @@ def sweep(wine, driver, work, size, temp):
           % (size // 1024, "its" if temp == "temp" else "a missing", traced, len(states), by_note,
              len(lost), took, recorded))
     if left:
-        holding = [l for l in left if any(not f.endswith("(0 bytes)") for f in l[1])]
+        holding = [l for l in left if any(data for _, _, data in l[1])]
+        example = (holding or left)[0]
         print("  %d states end, without a message, with files of the save's left behind (%d of "
-              "them not empty), as: %s after a %s" % (len(left), len(holding),
-                                                     ", ".join((holding or left)[0][1]),
-                                                     (holding or left)[0][0]))
+              "them holding data), as: %s after a %s"
+              % (len(left), len(holding), said_left(example[1]), example[0]))
     for description, files, refused in left:
         if refused:
             print("  BLOCKED: %s\n        left %s; the next save: %s"
-                  % (description, ", ".join(files), " | ".join(refused)))
+                  % (description, said_left(files), " | ".join(refused)))
     for description, what, messages in lost:
         print("  LOST: %s\n        %s; messages: %s"
               % (description, what, " | ".join(messages) if messages else "none"))
@@ -800,8 +812,9 @@ def main():
     if len(sys.argv) != 4:
         raise SystemExit(__doc__)
     wine_run, driver, work = sys.argv[1:]
-    if not strace_works():
-        print("power-cut sweep skipped: strace can't trace here (no ptrace permission?)")
+    refusal = strace_refusal()
+    if refusal:
+        print("power-cut sweep skipped: strace can't trace here (%s)" % refusal)
         return SKIP
     os.makedirs(work, exist_ok=True)
     work = os.path.realpath(work)
