@@ -21,10 +21,8 @@ bool SameLetters(const char* a, const char* b, std::size_t count) {
     return _strnicmp(a, b, count) == 0;
 }
 
-} // namespace
-
-bool PrivateSecurity::Make(DWORD& error) {
-    error = ERROR_SUCCESS;
+// The current user's SID as text; false, with the system's error, when the token can't be read.
+bool UserSid(std::string& text, DWORD& error) {
     framework::UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
         error = GetLastError();
@@ -39,9 +37,23 @@ bool PrivateSecurity::Make(DWORD& error) {
         error = GetLastError();
         return false;
     }
-    const UniqueLocal sidText(sid);
+    const UniqueLocal owner(sid);
+    text = sid;
+    return true;
+}
+
+} // namespace
+
+bool PrivateSecurity::Make(DWORD& error) {
+    error = ERROR_SUCCESS;
+    // The process's user stays the same while it runs: read once, it saves every rewrite a round
+    // of calls to the system.
+    static std::string user;
+    if (user.empty() && !UserSid(user, error)) {
+        return false;
+    }
     // Protected: nothing is inherited from the folder.
-    const std::string text = std::string("D:P(A;;FA;;;") + sid + ")(A;;FA;;;SY)";
+    const std::string text = "D:P(A;;FA;;;" + user + ")(A;;FA;;;SY)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr)) {

@@ -111,17 +111,17 @@ bool CopyAt(Rewrite& r, const std::string& copyPath, PSECURITY_DESCRIPTOR securi
     try {
         r.copy.Open(copyPath.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
                     security);
-        r.note.copyId = FileId::Of(r.copy.Information());
+        r.note.copyId = FileId{r.copy.Index()};
     } catch (const FileException& e) {
         CloseQuietly(r.copy);
         error = e.osError();
         return false;
     }
-    bool noted = false;
+    bool identified = false;
     try {
         error = r.record.Write(r.note, false);
-        noted = error == ERROR_SUCCESS;
-        copied = noted ? FillCopy(r, error) : Copied::Failed;
+        identified = error == ERROR_SUCCESS;
+        copied = identified ? FillCopy(r, error) : Copied::Failed;
     } catch (...) {
         // The document could not be read, or memory ran out: the copy goes before the report.
         CloseQuietly(r.copy);
@@ -133,7 +133,7 @@ bool CopyAt(Rewrite& r, const std::string& copyPath, PSECURITY_DESCRIPTOR securi
     }
     CloseQuietly(r.copy);
     DeleteOwnFile(copyPath);
-    if (!noted) {
+    if (!identified) {
         TellNoteFailed(r.path, error);
         return true;
     }

@@ -56,10 +56,8 @@ std::string Number(const char* format, unsigned long long value) {
 }
 
 std::vector<std::string> NoteStrings(const RewriteNote& note) {
-    char id[32];
-    std::snprintf(id, sizeof id, "%08lx%08lx%08lx", static_cast<unsigned long>(note.copyId.volume),
-                  static_cast<unsigned long>(note.copyId.high),
-                  static_cast<unsigned long>(note.copyId.low));
+    char id[24];
+    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(note.copyId.index));
     char time[24];
     std::snprintf(time, sizeof time, "%08lx%08lx",
                   static_cast<unsigned long>(note.time.dwHighDateTime),
@@ -115,34 +113,27 @@ bool ParseNote(const std::vector<std::string>& strings, RewriteNote& note) {
         return true;
     }
     const std::size_t at = std::string(kStages, sizeof kStages).find(stage[0]);
-    if (stage.size() != 1 || at == std::string::npos || time.size() != 16 || copyId.size() != 24) {
+    if (stage.size() != 1 || at == std::string::npos || time.size() != 16 || copyId.size() != 16) {
         return false;
     }
     note.stage = static_cast<NoteStage>(at);
     note.time.dwHighDateTime = std::strtoul(time.substr(0, 8).c_str(), nullptr, 16);
     note.time.dwLowDateTime = std::strtoul(time.substr(8).c_str(), nullptr, 16);
-    note.copyId.volume = std::strtoul(copyId.substr(0, 8).c_str(), nullptr, 16);
-    note.copyId.high = std::strtoul(copyId.substr(8, 8).c_str(), nullptr, 16);
-    note.copyId.low = std::strtoul(copyId.substr(16).c_str(), nullptr, 16);
+    note.copyId.index = std::strtoull(copyId.c_str(), nullptr, 16);
     return true;
-}
-
-// The strings as a note's file holds them: each ended by a NUL, and one more after the last.
-std::string FileData(const std::vector<std::string>& strings) {
-    std::string data;
-    for (const std::string& text : strings) {
-        data.append(text).push_back('\0');
-    }
-    data.push_back('\0');
-    return data;
 }
 
 } // namespace
 
-std::string ThisComputer() {
-    char name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = sizeof name;
-    return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+const std::string& ThisComputer() {
+    // A computer's name changes only when it starts again: read once, it saves every rewrite a
+    // round of registry calls.
+    static const std::string computer = [] {
+        char name[MAX_COMPUTERNAME_LENGTH + 1];
+        DWORD size = sizeof name;
+        return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
+    }();
+    return computer;
 }
 
 NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
@@ -168,15 +159,7 @@ NoteState ReadNoteFile(const std::string& path, RewriteNote& note) {
     } catch (const framework::FileException&) {
         return NoteState::Absent;
     }
-    std::vector<std::string> strings;
-    for (std::size_t begin = 0; begin < data.size();) {
-        const std::size_t end = data.find('\0', begin);
-        const std::size_t stop = end == std::string::npos ? data.size() : end;
-        if (stop > begin) {
-            strings.push_back(data.substr(begin, stop - begin));
-        }
-        begin = stop + 1;
-    }
+    const std::vector<std::string> strings = framework::MultiStrings(data);
     if (ParseNote(strings, note) && !note.released) {
         return NoteState::Read;
     }
@@ -240,7 +223,7 @@ DWORD RewriteRecord::WriteStrings(const std::vector<std::string>& strings, bool 
         return static_cast<DWORD>(written);
     }
     try {
-        const std::string data = FileData(strings);
+        const std::string data = framework::MultiStringData(strings);
         file_.SeekToBegin();
         file_.Write(data.data(), static_cast<std::uint32_t>(data.size()));
         // Its length changes only when the copy is named again; the end moves when it shrinks.

@@ -24,20 +24,17 @@ enum class NoteStage {
     Done,      // the document holds the conversion, on the disk
 };
 
-// A file as its volume knows it, whatever its name: the volume's serial number and the index.
+// A file as its volume knows it, whatever its name: its index (0 for none). The note's path
+// names the volume.
 struct FileId {
-    DWORD volume = 0;
-    DWORD high = 0;
-    DWORD low = 0;
+    std::uint64_t index = 0;
 
     static FileId Of(const BY_HANDLE_FILE_INFORMATION& information) {
-        return {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+        return {(static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
                 information.nFileIndexLow};
     }
-    bool empty() const { return volume == 0 && high == 0 && low == 0; }
-    bool operator==(const FileId& other) const {
-        return volume == other.volume && high == other.high && low == other.low;
-    }
+    bool empty() const { return index == 0; }
+    bool operator==(const FileId& other) const { return index == other.index; }
 };
 
 struct RewriteNote {
@@ -60,7 +57,7 @@ struct RewriteNote {
 };
 
 // This computer's name, as a note records it.
-std::string ThisComputer();
+const std::string& ThisComputer();
 
 enum class NoteState { Absent, Unreadable, Read };
 

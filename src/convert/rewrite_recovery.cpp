@@ -157,6 +157,7 @@ Note Restore(const Recovery& r) {
         return Note::Goes;
     }
     if (saved == Likeness::Different && converted == Likeness::Different) {
+        document.Close();
         TellKept(note, "the file was changed since");
         return Note::Goes;
     }

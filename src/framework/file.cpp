@@ -3,6 +3,8 @@
 #include "framework/fault_injection.h"
 #include "framework/file_exception.h"
 
+#include <winternl.h>
+
 namespace framework {
 
 namespace {
@@ -34,7 +36,8 @@ void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security,
     }
     // Some systems let a privileged user write a read-only file; the attribute must still hold.
     const DWORD existing = GetFileAttributesA(path);
-    if (write && existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (write && disposition != CREATE_NEW && existing != INVALID_FILE_ATTRIBUTES &&
+        (existing & FILE_ATTRIBUTE_READONLY) != 0) {
         Fail(ERROR_ACCESS_DENIED);
     }
     SECURITY_ATTRIBUTES made = {sizeof(made), security, FALSE};
@@ -117,12 +120,26 @@ void File::Flush() {
     }
 }
 
-BY_HANDLE_FILE_INFORMATION File::Information() const {
+std::uint64_t File::Index() const {
+    // Asked of the file alone: the whole information asks its volume for its serial number too,
+    // a round of calls that, under Wine, costs more than a small save's own file steps.
+    using QueryInformationFile = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    static const QueryInformationFile query =
+        reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+    IO_STATUS_BLOCK status = {};
+    LARGE_INTEGER index = {};
+    if (query != nullptr &&
+        query(handle_.get(), &status, &index, sizeof index, kFileInternalInformation) >= 0) {
+        return static_cast<std::uint64_t>(index.QuadPart);
+    }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle_.get(), &information)) {
         Fail();
     }
-    return information;
+    return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+           information.nFileIndexLow;
 }
 
 void File::Close() {

@@ -54,8 +54,9 @@ public:
     // Makes what was written durable: on the disk, not only in the system's cache.
     void Flush();
 
-    // The file's index, size and attributes as the system holds them.
-    BY_HANDLE_FILE_INFORMATION Information() const;
+    // The file's index on its volume (nFileIndexHigh and Low of its information), which no
+    // other file there has while it exists.
+    std::uint64_t Index() const;
 
     HANDLE handle() const { return handle_.get(); }
 

@@ -7,15 +7,33 @@
 
 namespace framework {
 
-LONG WriteStrings(const RegistryValue& value, const std::vector<std::string>& strings) {
-    if (FaultInjected(FaultSite::Record)) {
-        return ERROR_ACCESS_DENIED;
-    }
+std::string MultiStringData(const std::vector<std::string>& strings) {
     std::string data;
     for (const std::string& text : strings) {
         data.append(text).push_back('\0');
     }
     data.push_back('\0');
+    return data;
+}
+
+std::vector<std::string> MultiStrings(const std::string& data) {
+    std::vector<std::string> strings;
+    for (std::size_t begin = 0; begin < data.size();) {
+        const std::size_t end = data.find('\0', begin);
+        const std::size_t stop = end == std::string::npos ? data.size() : end;
+        if (stop > begin) {
+            strings.push_back(data.substr(begin, stop - begin));
+        }
+        begin = stop + 1;
+    }
+    return strings;
+}
+
+LONG WriteStrings(const RegistryValue& value, const std::vector<std::string>& strings) {
+    if (FaultInjected(FaultSite::Record)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const std::string data = MultiStringData(strings);
     UniqueRegKey key;
     const LONG made = CreateKey(value.root, value.key, key, KEY_SET_VALUE);
     if (made != ERROR_SUCCESS) {
@@ -49,15 +67,8 @@ LONG ReadStrings(const RegistryValue& value, std::vector<std::string>& strings) 
         return read;
     }
     data.resize(size);
-    // The stored terminators may be missing: the data is read up to its end either way.
-    for (std::size_t begin = 0; begin < data.size();) {
-        const std::size_t end = data.find('\0', begin);
-        const std::size_t stop = end == std::string::npos ? data.size() : end;
-        if (stop > begin) {
-            strings.push_back(data.substr(begin, stop - begin));
-        }
-        begin = stop + 1;
-    }
+    // The stored terminators may be missing.
+    strings = MultiStrings(data);
     return ERROR_SUCCESS;
 }
 

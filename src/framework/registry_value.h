@@ -16,6 +16,12 @@ struct RegistryValue {
     const char* name;
 };
 
+// Strings, none of them empty, in the REG_MULTI_SZ form: each ended by a NUL, one more at the end.
+std::string MultiStringData(const std::vector<std::string>& strings);
+
+// The strings back from that form, read up to its end whether or not the NULs are there.
+std::vector<std::string> MultiStrings(const std::string& data);
+
 // Stores strings, none of them empty, as one REG_MULTI_SZ value. Returns a Win32 error code.
 LONG WriteStrings(const RegistryValue& value, const std::vector<std::string>& strings);
 

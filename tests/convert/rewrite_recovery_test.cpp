@@ -28,7 +28,7 @@ std::string Hex(DWORD value) {
     return text;
 }
 
-// The volume's serial and the file's index, as a note records its copy; zeros for no file.
+// The file's index, as a note records its copy; zeros for no file.
 std::string IdOf(const std::string& path) {
     const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -38,8 +38,7 @@ std::string IdOf(const std::string& path) {
         GetFileInformationByHandle(file, &information);
         CloseHandle(file);
     }
-    return Hex(information.dwVolumeSerialNumber) + Hex(information.nFileIndexHigh) +
-           Hex(information.nFileIndexLow);
+    return Hex(information.nFileIndexHigh) + Hex(information.nFileIndexLow);
 }
 
 std::string ComputerName() {
@@ -269,7 +268,7 @@ TEST_F(RewriteRecoveryTest, OnlyTheAddInsOwnFilesAreTouched) {
         }
         const std::string id = row.id == Its     ? IdOf(row.copy)
                                : row.id == Other ? IdOf(document)
-                                                 : std::string(24, '0');
+                                                 : std::string(16, '0');
         if (row.form == Released) {
             LeaveNote(document, row.copy, kSaved.size(),
                       std::string(row.stage) == "c" ? "copying=1" : "");

@@ -1,18 +1,20 @@
 // Throughput of the line-ending transforms and the NUL search beside memcpy, on 64 MiB buffers
-// made once from a fixed seed (and on one 1 MiB piece of them, in cache), and the cost of one
-// RewriteFile of a 4 KiB and of a 64 MiB file, each beside the same file steps done bare and one
-// CopyFileA. Writes the typical texts, our conversions of them and every figure into a folder,
-// where scripts/bench times dos2unix and unix2dos on the same files. With --working-set or --large,
-// a process of its own measures the memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and
-// adds its figures.
+// made once from a fixed seed (and on one 1 MiB piece of them, in cache). Writes the typical
+// texts, our conversions of them and every figure into a folder, where scripts/bench times
+// dos2unix and unix2dos on the same files. With --saves, RewriteFile of a 4 KiB, a 1 MiB and a
+// 64 MiB file in a folder (its copy there too), each beside the same file steps done bare, with
+// their flushes and without. With --working-set or --large, a process of its own measures the
+// memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and adds its figures.
 //
 //     bench FOLDER [REPETITIONS]
+//     bench --saves LABEL FOLDER [REPETITIONS]
 //     bench --working-set FOLDER
 //     bench --large FOLDER
 #include "convert/line_ending_variants.h"
 #include "convert/nul_search.h"
 #include "convert/processor_features.h"
 #include "convert/rewrite_file.h"
+#include "framework/file.h"
 #include "framework/message_box.h"
 
 #include "bench_support.h"
@@ -204,52 +206,86 @@ std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
     return medians;
 }
 
-// Unix mode on the CR LF text, beside the bare file steps and a CopyFileA of the same file; the
-// document is written anew (untimed) before each run. name says the text's size; figures get
+// Unix mode on the CR LF text, beside the bare file steps, each with its flushes and without;
+// the document is written anew (untimed) before each run. name says the text's size; figures get
 // prefix in front of their keys.
 bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t expectedSize,
-                 int repetitions, const char* name, const char* prefix, Figures& figures) {
+                 int repetitions, const char* name, const std::string& prefix, Figures& figures) {
     const std::string document = folder + "\\rewrite.txt";
     const std::string copy = folder + "\\copy.txt";
     bool written = true;
     bool converted = true;
     framework::SetMessageBoxHandler(PrintMessage);
-    const std::vector<double> medians = MedianSecondsInTurn(
-        repetitions,
-        [&] {
-            // No run finds the copy of the one before: replacing it would cost a truncation.
-            DeleteFileA(copy.c_str());
-            written = WriteWhole(document, text.data(), text.size()) && written;
-        },
-        {[&] {
-             eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
-             WIN32_FILE_ATTRIBUTE_DATA data;
-             converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
-                         data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;
-         },
-         [&] { written = BareFileSteps(document, copy, eolwise::kPieceSize) && written; },
-         [&] { written = CopyFileA(document.c_str(), copy.c_str(), FALSE) && written; }});
+    const auto rewrite = [&](bool flush) {
+        framework::SkipFlushes(!flush);
+        eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
+        framework::SkipFlushes(false);
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
+                    data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;
+    };
+    const auto bare = [&](bool flush) {
+        written = BareFileSteps(document, copy, eolwise::kPieceSize, flush) && written;
+    };
+    const std::vector<double> medians =
+        MedianSecondsInTurn(repetitions,
+                            [&] {
+                                DeleteFileA(copy.c_str());
+                                written = WriteWhole(document, text.data(), text.size()) && written;
+                            },
+                            {[&] { rewrite(true); }, [&] { bare(true); }, [&] { rewrite(false); },
+                             [&] { bare(false); }});
     DeleteFileA(copy.c_str());
     DeleteFileA(document.c_str());
     if (!written || !converted) {
         std::fprintf(stderr, "the rewrite's file was not written or not converted\n");
         return false;
     }
-    const double rewrite = medians[0];
-    const double floor = medians[1];
-    const double copied = medians[2];
-    figures.Add(std::string(prefix) + "rewrite_ms", rewrite * 1e3);
-    figures.Add(std::string(prefix) + "floor_ms", floor * 1e3);
-    figures.Add(std::string(prefix) + "copy_ms", copied * 1e3);
-    std::printf("RewriteFile, Unix, of the %-6s CR LF text  %8.2f ms  (medians of %d rounds)\n",
-                name, rewrite * 1e3, repetitions);
-    std::printf("the same file steps done bare                %8.2f ms  (copy, read back in "
-                "1 MiB pieces, delete, create, write, delete the copy)\n",
-                floor * 1e3);
-    std::printf("CopyFileA of the same file                   %8.2f ms\n", copied * 1e3);
-    std::printf("rewrite / bare file steps                    %8.2f\n", rewrite / floor);
-    std::printf("rewrite / copy                               %8.2f\n\n", rewrite / copied);
+    const char* const keys[] = {"rewrite_ms", "floor_ms", "rewrite_unflushed_ms",
+                                "floor_unflushed_ms"};
+    for (std::size_t k = 0; k < medians.size(); ++k) {
+        figures.Add(prefix + keys[k], medians[k] * 1e3);
+    }
+    std::printf("%-7s RewriteFile %9.2f ms, bare steps %9.2f ms: %5.2f   unflushed: %9.2f ms, "
+                "%9.2f ms: %5.2f   the flushes cost %5.2fx, bare %5.2fx\n",
+                name, medians[0] * 1e3, medians[1] * 1e3, medians[0] / medians[1], medians[2] * 1e3,
+                medians[3] * 1e3, medians[2] / medians[3], medians[0] / medians[2],
+                medians[1] / medians[3]);
     return true;
+}
+
+// The saves of a 4 KiB, a 1 MiB and a 64 MiB CR LF text in folder, the copy there too.
+bool MeasureSaves(const std::string& label, const std::string& folder, int repetitions,
+                  Figures& figures) {
+    SetEnvironmentVariableA("TMP", folder.c_str());
+    SetEnvironmentVariableA("TEMP", folder.c_str());
+    const Buffer text = MakeSampleText(kSize, "\r\n", kSeed);
+    Buffer output(2 * kSize);
+    std::printf("Saves in %s (%s), Unix, medians of rounds that run each in turn; the bare "
+                "steps: copy, flush, read back, write over the held document, flush, delete the "
+                "copy\n",
+                folder.c_str(), label.c_str());
+    const struct {
+        std::uint32_t size;
+        const char* name;
+        const char* key;
+        int rounds;
+    } saves[] = {
+        {kSmallSave, "4 KiB", "small_", 3 * repetitions},
+        {1 << 20, "1 MiB", "mib_", 3 * repetitions},
+        {kSize, "64 MiB", "", 3 * repetitions},
+    };
+    bool all = true;
+    for (const auto& save : saves) {
+        const Buffer part(text.begin(), text.begin() + save.size);
+        const std::uint32_t count =
+            eolwise::TransformVariants().back().toUnix(part.data(), save.size, output.data());
+        all = MeasureSave(folder, part, count, save.rounds, save.name, label + "." + save.key,
+                          figures) &&
+              all;
+    }
+    std::printf("\n");
+    return all;
 }
 
 } // namespace
@@ -257,12 +293,21 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s FOLDER [REPETITIONS]\n       %s --working-set FOLDER\n"
-                     "       %s --large FOLDER\n",
-                     argv[0], argv[0], argv[0]);
+                     "usage: %s FOLDER [REPETITIONS]\n       %s --saves LABEL FOLDER "
+                     "[REPETITIONS]\n       %s --working-set FOLDER\n       %s --large FOLDER\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     const std::string option = argv[1];
+    if (option == "--saves" && argc > 3) {
+        Figures figures(std::string(argv[3]) + "\\figures.txt", "a");
+        if (!figures.ok()) {
+            std::fprintf(stderr, "cannot write into %s\n", argv[3]);
+            return 1;
+        }
+        const int repetitions = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
+        return MeasureSaves(argv[2], argv[3], repetitions, figures) ? 0 : 1;
+    }
     if ((option == "--working-set" || option == "--large") && argc > 2) {
         Figures figures(std::string(argv[2]) + "\\figures.txt", "a");
         if (!figures.ok()) {
@@ -345,13 +390,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the sample files into %s\n", folder.c_str());
         return 1;
     }
-    // The save's ratio to its floor moves more between runs than the rates do (each run has two
-    // deletes of 64 MiB, whose cost the system's state decides), so it gets three times the rounds.
-    // A source file's size too: there the steps that don't grow with the content weigh most.
-    const Buffer small(crlfText.begin(), crlfText.begin() + kSmallSave);
-    const std::uint32_t smallCount = chosen.toUnix(small.data(), kSmallSave, output.data());
-    return MeasureSave(folder, small, smallCount, 3 * repetitions, "4 KiB", "small_", figures) &&
-                   MeasureSave(folder, crlfText, unixCount, 3 * repetitions, "64 MiB", "", figures)
-               ? 0
-               : 1;
+    return 0;
 }
