@@ -262,7 +262,7 @@ class Event:
 
     def __str__(self):
         rest = {k: v for k, v in self.__dict__.items()
-                if k not in ("when", "order", "kind", "path", "data", "values")}
+                if k not in ("when", "order", "kind", "path", "data")}
         extra = "".join(" %s=%s" % (k, shown(v)) for k, v in sorted(rest.items()))
         if hasattr(self, "data"):
             extra += " %d bytes" % len(self.data)
@@ -411,8 +411,13 @@ def file_operations(trace_files, root, order, registry_lines):
 REQUEST = re.compile(r"^([0-9a-f]{4}): (\w+)\((.*)\)( = (\w+)(.*))?\s*$")
 
 
+def quoted_name(fields):
+    return re.search(r'name=L"((?:[^"\\]|\\.)*)"', fields).group(1)
+
+
 def registry_events(lines):
-    """The note's values from the server's request log: set, delete and flush of its key."""
+    """The note's values from the server's request log: set, delete and flush of its key. Each
+    request's line is followed by its reply's; only what succeeded counts."""
     events = []
     handles = set()  # (thread, hkey) of the note's key
     pending = {}
@@ -422,30 +427,28 @@ def registry_events(lines):
             continue
         thread, request, fields, reply, status, after = match.groups()
         if reply is None:
-            pending[thread] = (request, fields, when, order)
-            if request == "set_key_value" and (thread, re.search(r"hkey=(\w+)", fields).group(1)) \
-                    in handles:
-                name = re.search(r'name=L"((?:[^"\\]|\\.)*)"', fields).group(1)
-                data = bytes(int(b, 16) for b in re.search(r"data=\{([^}]*)\}", fields)
-                             .group(1).split(",") if b)
-                kind = int(re.search(r"type=(\d+)", fields).group(1))
-                events.append(Event(when, order, "note-set", None, name=name, type=kind, data=data))
-            elif request in ("delete_key_value", "delete_key", "flush_key"):
-                hkey = re.search(r"hkey=(\w+)", fields).group(1)
-                if (thread, hkey) in handles:
-                    if request == "delete_key_value":
-                        name = re.search(r'name=L"((?:[^"\\]|\\.)*)"', fields).group(1)
-                        events.append(Event(when, order, "note-delete", None, name=name))
-                    else:
-                        events.append(Event(when, order, request.replace("_", "-"), None))
+            pending[thread] = (request, fields)
             continue
-        request_sent = pending.pop(thread, None)
-        if request_sent and request_sent[0] in ("open_key", "create_key") and status in \
-                ("0", "OBJECT_NAME_EXISTS"):
-            name = re.search(r'name=L"((?:[^"\\]|\\.)*)"', request_sent[1])
-            hkey = re.search(r"hkey=(\w+)", after)
-            if name and hkey and name.group(1).split("\\")[-1].lower() == NOTE_KEY:
-                handles.add((thread, hkey.group(1)))
+        request, fields = pending.pop(thread, (None, ""))
+        if status != "0" and not (request == "create_key" and status == "OBJECT_NAME_EXISTS"):
+            continue
+        hkey = re.search(r"\bhkey=(\w+)", fields)
+        ours = hkey is not None and (thread, hkey.group(1)) in handles
+        if request in ("open_key", "create_key"):
+            made = re.search(r"hkey=(\w+)", after)
+            if made and quoted_name(fields).split("\\")[-1].lower() == NOTE_KEY:
+                handles.add((thread, made.group(1)))
+        elif request == "close_handle":
+            handles.discard((thread, re.search(r"handle=(\w+)", fields).group(1)))
+        elif request == "set_key_value" and ours:
+            data = re.search(r"data=\{([^}]*)\}", fields).group(1)
+            events.append(Event(when, order, "note-set", None, name=quoted_name(fields),
+                                type=int(re.search(r"type=(\d+)", fields).group(1)),
+                                data=bytes(int(b, 16) for b in data.split(",") if b)))
+        elif request == "delete_key_value" and ours:
+            events.append(Event(when, order, "note-delete", None, name=quoted_name(fields)))
+        elif request in ("delete_key", "flush_key") and ours:
+            events.append(Event(when, order, request.replace("_", "-"), None))
     return events
 
 
