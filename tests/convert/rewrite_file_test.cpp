@@ -112,8 +112,8 @@ TEST_F(RewriteFileTest, ContentWithANulByteIsLeftAsSaved) {
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
-// The delete and the recreation both fail: the file error is reported, the document keeps its
-// content and its attribute, and the temporary copy (read-only too, as copied) is gone.
+// A read-only document can't be held for writing: the file error is reported, the document keeps
+// its content and its attribute, and nothing is written, not even a note or a copy.
 TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
     const std::string path = Document("locked.txt", "a\nb\n");
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
