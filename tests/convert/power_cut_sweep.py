@@ -530,7 +530,9 @@ class Machine:
         for path, content in initial.items():
             self.names[path] = Inode(content or b"", directory=content is None)
         self.note = {}
-        self.note_versions = [{}]  # every note since the last flush of its key
+        self.note_changes = 0
+        # (change number, values) of every note since the last flush of its key
+        self.note_versions = [(0, {})]
 
     def apply(self, e):
         inode = self.names.get(e.path)
@@ -559,18 +561,22 @@ class Machine:
         elif e.kind == "flush-all":
             for each in self.names.values():
                 each.durable, each.since = each.content(), []
-            self.note_versions = [dict(self.note)]
+            self.note_versions = [(self.note_changes, dict(self.note))]
         elif e.kind == "note-set":
             self.note[e.name] = (e.type, e.data)
-            self.note_versions.append(dict(self.note))
+            self.note_changed()
         elif e.kind == "note-delete":
             self.note.pop(e.name, None)
-            self.note_versions.append(dict(self.note))
+            self.note_changed()
         elif e.kind == "delete-key":
             self.note = {}
-            self.note_versions.append({})
+            self.note_changed()
         elif e.kind == "flush-key":
-            self.note_versions = [dict(self.note)]
+            self.note_versions = [(self.note_changes, dict(self.note))]
+
+    def note_changed(self):
+        self.note_changes += 1
+        self.note_versions.append((self.note_changes, dict(self.note)))
 
     def states(self):
         """(files, numbers, note, description) for each state a cut right now could leave."""
@@ -599,13 +605,13 @@ class Machine:
                 if how:
                     said.append("%s %s" % (os.path.basename(path), how))
             data = ("unflushed writes: " + ", ".join(said)) if said else "all flushed"
-            for index, note in enumerate(self.note_versions):
+            for index, (change, note) in enumerate(self.note_versions):
                 if index == len(self.note_versions) - 1:
                     which = "note as last written" if note else "no note"
                 elif not note:
                     which = "note never reached the disk"
                 else:
-                    which = "note as of an earlier write"
+                    which = "note as of an earlier write (change %d)" % change
                 yield files, numbers, note, "%s; %s" % (data, which)
 
 
