@@ -124,7 +124,7 @@ bool CopyAt(Rewrite& r, const std::string& copyPath, bool beside, PSECURITY_DESC
     }
     bool identified = false;
     try {
-        error = r.record.Write(r.note, false);
+        error = r.record.Write(r.note, beside);
         identified = error == ERROR_SUCCESS;
         copied = identified ? FillCopy(r, error) : Copied::Failed;
     } catch (...) {
@@ -253,17 +253,22 @@ void RewriteHeld(Rewrite& r) {
     }
     std::unique_ptr<FileException> failure;
     const Outcome outcome = ConvertInPlace(r, failure);
-    if (outcome == Outcome::Replaced) {
-        // Recovery then never looks for a copy that was deleted on purpose.
+    // A copy left beside the document would stop every later save of it, so there the note says
+    // on the disk that the document is whole before the copy goes, and goes last. Elsewhere the
+    // note goes first: a stop between the two leaves a stray copy under a name that the next
+    // save passes over, never a note whose copy is gone, which recovery would call lost.
+    const bool beside = IsBesideName(r.note.copy, r.note.document);
+    if (outcome != Outcome::Lost) {
         r.note.stage = NoteStage::Done;
-        r.record.Write(r.note, false);
+        r.record.Write(r.note, beside);
     }
     CloseQuietly(r.copy);
     if (outcome == Outcome::Lost) {
         r.record.Keep();
+    } else if (beside) {
+        DeleteOwnFile(r.note.copy);
+        r.record.Remove();
     } else {
-        // The note goes first: a stop between the two leaves a stray copy, never a note whose
-        // copy is gone, which recovery would have to call lost.
         r.record.Remove();
         DeleteOwnFile(r.note.copy);
     }

@@ -21,7 +21,7 @@ namespace eolwise {
 enum class NoteStage {
     Copying,   // the document was not touched yet
     Rewriting, // the copy is whole and on the disk; the document may be touched
-    Done,      // the document holds the conversion, on the disk
+    Done,      // the document is whole on the disk, converted or put back
 };
 
 // A file as its volume knows it, whatever its name: its index (0 for none). The note's path

@@ -17,10 +17,11 @@ folder missing, so that the copy goes beside the document and the note into the 
   replay   each distinct state made anew in the save's own folder, then the driver's recovery.
   check    the document holds the saved content or its conversion, or a message names a file
            that holds the saved content. States that recovery ends without a word but with files
-           of the save left behind are listed, with the messages of a save that follows.
+           of the save left behind are listed, with the messages of a save that follows: one
+           that such a file stops is a blocked state.
 
-Exit status 0 when no state loses the saved content, 1 when one does, 77 (skipped) where strace
-can't trace.
+Exit status 0 when no state loses the saved content or blocks the next save, 1 when one does, 77
+(skipped) where strace can't trace.
 """
 
 import hashlib
@@ -794,14 +795,14 @@ def sweep(wine, driver, work, size, temp):
         print("  %d states end, without a message, with files of the save's left behind (%d of "
               "them holding data), as: %s after a %s"
               % (len(left), len(holding), said_left(example[1]), example[0]))
-    for description, files, refused in left:
-        if refused:
-            print("  BLOCKED: %s\n        left %s; the next save: %s"
-                  % (description, said_left(files), " | ".join(refused)))
+    blocked = [l for l in left if l[2]]
+    for description, files, refused in blocked:
+        print("  BLOCKED: %s\n        left %s; the next save: %s"
+              % (description, said_left(files), " | ".join(refused)))
     for description, what, messages in lost:
         print("  LOST: %s\n        %s; messages: %s"
               % (description, what, " | ".join(messages) if messages else "none"))
-    return len(lost)
+    return len(lost), len(blocked)
 
 
 def check_model(events, initial, root, converted):
@@ -830,13 +831,16 @@ def main():
     wine = Wine(wine_run, work)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     lost = 0
+    blocked = 0
     try:
         for size, temp in SAVES:
-            lost += sweep(wine, driver, work, size, temp)
+            lost_here, blocked_here = sweep(wine, driver, work, size, temp)
+            lost += lost_here
+            blocked += blocked_here
     finally:
         wine.stop_server()
-    print("power-cut sweep: %d lost states" % lost)
-    return 1 if lost else 0
+    print("power-cut sweep: %d lost states, %d blocking the next save" % (lost, blocked))
+    return 1 if lost or blocked else 0
 
 
 if __name__ == "__main__":
