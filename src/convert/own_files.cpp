@@ -2,6 +2,7 @@
 
 #include "framework/fault_injection.h"
 #include "framework/file_exception.h"
+#include "framework/process_user.h"
 
 #include <sddl.h>
 
@@ -21,27 +22,6 @@ bool SameLetters(const char* a, const char* b, std::size_t count) {
     return _strnicmp(a, b, count) == 0;
 }
 
-// The current user's SID as text; false, with the system's error, when the token can't be read.
-bool UserSid(std::string& text, DWORD& error) {
-    framework::UniqueHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
-        error = GetLastError();
-        return false;
-    }
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    char* sid = nullptr;
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) ||
-        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
-        error = GetLastError();
-        return false;
-    }
-    const UniqueLocal owner(sid);
-    text = sid;
-    return true;
-}
-
 } // namespace
 
 bool PrivateSecurity::Make(DWORD& error) {
@@ -49,7 +29,7 @@ bool PrivateSecurity::Make(DWORD& error) {
     // The process's user stays the same while it runs: read once, it saves every rewrite a round
     // of calls to the system.
     static std::string user;
-    if (user.empty() && !UserSid(user, error)) {
+    if (user.empty() && !framework::ReadProcessUserSid(user, error)) {
         return false;
     }
     // Protected: nothing is inherited from the folder.

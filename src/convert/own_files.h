@@ -15,12 +15,6 @@
 
 namespace eolwise {
 
-struct LocalFreer {
-    static void Close(void* memory) { LocalFree(memory); }
-};
-// What the system's text conversions hand out.
-using UniqueLocal = framework::UniqueValue<void*, nullptr, LocalFreer>;
-
 // A protected DACL that lets in the current user (as the process token names it) and SYSTEM.
 class PrivateSecurity {
 public:
@@ -29,7 +23,7 @@ public:
     PSECURITY_DESCRIPTOR get() const { return descriptor_.get(); }
 
 private:
-    UniqueLocal descriptor_;
+    framework::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor_;
 };
 
 // The system's temporary folder, ending with a backslash; empty when there is none, or when it

@@ -2,6 +2,7 @@
 
 #include "convert/tell_user.h"
 #include "framework/fault_injection.h"
+#include "framework/process_user.h"
 #include "framework/message_box.h"
 
 #include <sddl.h>
@@ -26,26 +27,6 @@ constexpr const char* kNamespaces[] = {"Global", "Local"};
 // one's files and note. No box shows under the lock any more to let the host in again; this keeps
 // it so for anything else that might.
 thread_local RewriteLock* t_held = nullptr;
-
-// The user of the process's token, as text: the same in each session, elevated or not.
-bool UserSid(std::string& sid, DWORD& error) {
-    framework::UniqueHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
-        error = GetLastError();
-        return false;
-    }
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    UniqueLocal<char*> text;
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) ||
-        !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, text.put())) {
-        error = GetLastError();
-        return false;
-    }
-    sid = text.get();
-    return true;
-}
 
 std::string LockName(const char* space, const std::string& sid,
                      const framework::RegistryValue& place) {
@@ -86,7 +67,7 @@ RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWO
         return Result::Busy;
     }
     std::string sid;
-    if (!UserSid(sid, error)) {
+    if (!framework::ReadProcessUserSid(sid, error)) {
         return Result::Failed;
     }
     // The user and the system alone: an elevated token's default rights leave out its own user,

@@ -110,7 +110,7 @@ Note RestoreMissing(const Recovery& r) {
                 r.note.dacl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
             return Stays(r, "the file could not be made again");
         }
-        const UniqueLocal owner(descriptor);
+        const framework::UniqueLocal<PSECURITY_DESCRIPTOR> owner(descriptor);
         File copy;
         copy.Open(r.note.copy.c_str(), File::modeRead);
         File document;
