@@ -26,10 +26,8 @@ bool SameLetters(const char* a, const char* b, std::size_t count) {
 
 bool PrivateSecurity::Make(DWORD& error) {
     error = ERROR_SUCCESS;
-    // The process's user stays the same while it runs: read once, it saves every rewrite a round
-    // of calls to the system.
-    static std::string user;
-    if (user.empty() && !framework::ReadProcessUserSid(user, error)) {
+    std::string user;
+    if (!framework::ReadProcessUserSid(user, error)) {
         return false;
     }
     // Protected: nothing is inherited from the folder.

@@ -9,8 +9,8 @@
 
 namespace framework {
 
-// The user's SID as text (S-1-5-21-...); false, with the system's error, when the token can't
-// be read.
+// The user's SID as text (S-1-5-21-...), read once a process; false, with the system's error,
+// when the token can't be read.
 bool ReadProcessUserSid(std::string& sid, DWORD& error);
 
 } // namespace framework
