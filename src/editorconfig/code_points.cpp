@@ -92,20 +92,25 @@ std::u32string CodePointsFromUtf16(std::wstring_view text) {
     return out;
 }
 
-std::u32string CodePointsFromUtf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
+void CodePointsFromUtf8(std::string_view text, std::u32string* out) {
+    out->clear();
+    out->reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         char32_t code = 0;
         const size_t length = SequenceLength(text, i, &code);
         if (length == 0) {
-            out.push_back(kStrayByteBase + static_cast<unsigned char>(text[i]));
+            out->push_back(kStrayByteBase + static_cast<unsigned char>(text[i]));
             ++i;
         } else {
-            out.push_back(code);
+            out->push_back(code);
             i += length;
         }
     }
+}
+
+std::u32string CodePointsFromUtf8(std::string_view text) {
+    std::u32string out;
+    CodePointsFromUtf8(text, &out);
     return out;
 }
 

@@ -261,6 +261,45 @@ TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
     EXPECT_LT(GetTickCount() - started, 20000u) << "the hostile globs took too long";
 }
 
+// A path that lacks a character the glob names outside its alternatives is refused before
+// the glob is run; one matcher serves every row, as it serves a config's sections.
+TEST(GlobMatches, RefusesOnlyPathsThatLackACharacterEveryMatchTakes) {
+    const struct {
+        const char* glob;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"{a,b}c", "bc", true},
+        {"x{a,{b,c}}y", "xcy", true},
+        {"{,{,a}}q", "q", true},
+        {"{a,}b", "b", true},
+        {"*.{c,h}", "main.h", true},
+        {"{x}", "{x}", true},
+        {"a,b", "a,b", true},
+        {"[a/b]", "[a/b]", true},
+        {"\\*x", "*x", true},
+        {"**/z.c", "z.c", true},
+        {"d/**/z.c", "d/z.c", true},
+        {"{1..3}x", "2x", true},
+        {"\xC3\xA9*",
+         "\xC3\xA9"
+         "a",
+         true},
+        {"[!a]{b,c}", "xc", true},
+        {"x{a,b}", "b", false},
+        {"{x}", "x", false},
+        {"{a,b}c{d,e}", "ad", false},
+    };
+    GlobMatcher reused;
+    for (const auto& row : cases) {
+        const std::u32string path = CodePointsFromUtf8(row.path);
+        EXPECT_EQ(GlobMatches(row.glob, path, &reused), row.matches)
+            << row.glob << " against " << row.path;
+        EXPECT_EQ(GlobMatcher(row.glob).Matches(path), row.matches)
+            << row.glob << " against " << row.path << ", compiled alone";
+    }
+}
+
 TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
     std::string config = "root=true\n";
     std::string many;
