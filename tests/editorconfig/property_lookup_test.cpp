@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace eolwise::editorconfig;
 
@@ -228,6 +229,28 @@ TEST(ReadConfigText, ByteOrderMarkLineEndsAndLimits) {
     EXPECT_EQ(text.sections[0].pairs[0].value, value);
     EXPECT_FALSE(text.sections[1].usable) << "a section name past the limit matches nothing";
     EXPECT_EQ(text.firstInvalidLine, 0);
+}
+
+// Lines are found a few bytes at a look: every length and offset of a line end, beside bytes
+// that differ from '\n' in the high bit alone (the second byte of U+008A).
+TEST(ReadConfigText, EveryLineEndIsFoundWhereverItFalls) {
+    std::string config;
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 9; ++length) {
+        std::string name;
+        for (size_t k = 0; k < length; ++k) {
+            name += k % 3 == 1 ? "\xC2\x8A" : "a";
+        }
+        names.push_back(name);
+        config += "[" + name + "]\nk=" + std::to_string(length) + "\n";
+    }
+    const ConfigText text = ReadConfigText(config.substr(0, config.size() - 1));
+    ASSERT_EQ(text.sections.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(text.sections[k].name, names[k]) << "section " << k;
+        ASSERT_EQ(text.sections[k].pairs.size(), 1u) << "section " << k;
+        EXPECT_EQ(text.sections[k].pairs[0].value, std::to_string(k + 1)) << "section " << k;
+    }
 }
 
 TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
