@@ -11,6 +11,7 @@ constexpr size_t kNone = std::u32string::npos;
 // What CharacterMask keeps for a character: its mask's index, or one of these.
 constexpr int kMaskUnmade = -2;
 constexpr int kMaskEmpty = -1;
+constexpr size_t kMostKeptOthers = 64;
 
 bool IsDigit(char32_t c) {
     return c >= '0' && c <= '9';
@@ -215,6 +216,7 @@ bool GlobMatcher::Build(std::u32string_view glob, bool anchored, const Word* pat
         literalHashes_ |= Word(1) << (c % kWordBits);
         advance();
     };
+    // A character that the glob itself names, unlike the '/' that "**/" may leave out.
     const auto named = [&](char32_t c) {
         refused = refused ||
                   (pathAscii != nullptr && alternatives == 0 && c < 128 && !TestBit(pathAscii, c));
@@ -402,7 +404,13 @@ size_t GlobMatcher::NumberEnd(std::u32string_view text, size_t start,
 }
 
 // The places whose next character is c, made the first time the path holds c; null for none.
+// Characters past ASCII are kept for the first few that the path holds; past them a mask is
+// made for the step alone, so that a path of many different ones costs no more than the glob's
+// length a character.
 const GlobMatcher::Word* GlobMatcher::CharacterMask(char32_t c) const {
+    if (((literalHashes_ >> (c % kWordBits)) & 1) == 0) {
+        return nullptr;
+    }
     int* index = nullptr;
     if (c < asciiMask_.size()) {
         index = &asciiMask_[c];
@@ -410,28 +418,33 @@ const GlobMatcher::Word* GlobMatcher::CharacterMask(char32_t c) const {
         auto other = std::lower_bound(
             otherMasks_.begin(), otherMasks_.end(), c,
             [](const std::pair<char32_t, int>& entry, char32_t key) { return entry.first < key; });
-        if (other == otherMasks_.end() || other->first != c) {
-            other = otherMasks_.insert(other, {c, kMaskUnmade});
-        }
-        index = &other->second;
-    }
-    if (*index == kMaskUnmade) {
-        *index = kMaskEmpty;
-        if (((literalHashes_ >> (c % kWordBits)) & 1) == 0) {
-            return nullptr;
-        }
-        for (size_t k = 0; k < literalCharacters_.size(); ++k) {
-            if (literalCharacters_[k] != c) {
-                continue;
-            }
-            if (*index == kMaskEmpty) {
-                *index = static_cast<int>(masks_.size() / words_);
-                masks_.resize(masks_.size() + words_, 0);
-            }
-            SetBit(masks_.data() + *index * words_, literalPlaces_[k]);
+        if (other != otherMasks_.end() && other->first == c) {
+            index = &other->second;
+        } else if (otherMasks_.size() < kMostKeptOthers) {
+            index = &otherMasks_.insert(other, {c, kMaskUnmade})->second;
         }
     }
-    return *index == kMaskEmpty ? nullptr : masks_.data() + *index * words_;
+    if (index != nullptr && *index != kMaskUnmade) {
+        return *index == kMaskEmpty ? nullptr : masks_.data() + *index * words_;
+    }
+    std::vector<Word>& into = index != nullptr ? masks_ : passing_;
+    const size_t at = index != nullptr ? masks_.size() : 0;
+    into.resize(at + words_);
+    std::fill(into.begin() + static_cast<std::ptrdiff_t>(at), into.end(), 0);
+    bool any = false;
+    for (size_t k = 0; k < literalCharacters_.size(); ++k) {
+        if (literalCharacters_[k] == c) {
+            SetBit(into.data() + at, literalPlaces_[k]);
+            any = true;
+        }
+    }
+    if (index != nullptr) {
+        *index = any ? static_cast<int>(at / words_) : kMaskEmpty;
+        if (!any) {
+            masks_.resize(at);
+        }
+    }
+    return any ? into.data() + at : nullptr;
 }
 
 bool GlobMatcher::Matches(std::u32string_view text) const {

@@ -109,12 +109,14 @@ private:
     std::vector<int> ends_;
 
     // Matching's scratch: the states now and next, the masks of the path's characters made
-    // as they are met, the runs of digits, and the states that number ranges enter later.
+    // as they are met (and one for a step alone), the runs of digits, and the states that
+    // number ranges enter later.
     mutable std::vector<Word> now_;
     mutable std::vector<Word> next_;
     mutable std::vector<Word> masks_;
     mutable std::vector<int> asciiMask_;
     mutable std::vector<std::pair<char32_t, int>> otherMasks_;
+    mutable std::vector<Word> passing_;
     mutable std::vector<size_t> digitsEnd_;
     mutable std::vector<std::pair<size_t, int>> later_;
 
