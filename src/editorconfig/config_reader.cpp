@@ -96,8 +96,6 @@ ConfigText ReadConfigText(std::string_view text) {
             Section section;
             section.name = std::string(line.substr(1, line.size() - 2));
             section.usable = WithinCharacters(section.name, kMaxSectionName);
-            // Most sections set a few pairs: one allocation for them.
-            section.pairs.reserve(4);
             config.sections.push_back(std::move(section));
             continue;
         }
