@@ -92,20 +92,27 @@ std::u32string CodePointsFromUtf16(std::wstring_view text) {
     return out;
 }
 
-std::u32string CodePointsFromUtf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+void CodePointsFromUtf8(std::string_view text, std::u32string* out) {
+    // No more code points than bytes: written in place, then cut to what they came to.
+    out->resize(text.size());
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
         char32_t code = 0;
         const size_t length = SequenceLength(text, i, &code);
         if (length == 0) {
-            out.push_back(kStrayByteBase + static_cast<unsigned char>(text[i]));
+            (*out)[count] = kStrayByteBase + static_cast<unsigned char>(text[i]);
             ++i;
         } else {
-            out.push_back(code);
+            (*out)[count] = code;
             i += length;
         }
     }
+    out->resize(count);
+}
+
+std::u32string CodePointsFromUtf8(std::string_view text) {
+    std::u32string out;
+    CodePointsFromUtf8(text, &out);
     return out;
 }
 

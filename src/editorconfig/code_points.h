@@ -15,6 +15,8 @@ std::u32string CodePointsFromUtf16(std::wstring_view text);
 // A byte that is not part of well-formed UTF-8 becomes a value above U+10FFFF, which no path
 // holds.
 std::u32string CodePointsFromUtf8(std::string_view text);
+// The same into out, in the memory it had.
+void CodePointsFromUtf8(std::string_view text, std::u32string* out);
 
 std::string Utf8FromCodePoints(std::u32string_view text);
 std::string Utf8FromUtf16(std::wstring_view text);

@@ -16,6 +16,8 @@ constexpr size_t kMostCachedFiles = 256;
 constexpr ULONGLONG kMostCachedBytes = 1024 * 1024;
 // Two seconds, in the 100 ns units of file times.
 constexpr ULONGLONG kTimeGrain = 2 * 10000000ull;
+// A file said to be larger grows as it is read, so that a wrong size costs no more than it holds.
+constexpr ULONGLONG kMostReservedSize = 64 * 1024 * 1024;
 
 ULONGLONG AsNumber(FILETIME time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -32,8 +34,9 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
            AsNumber(a.ftCreationTime) == AsNumber(b.ftCreationTime);
 }
 
-// The whole file, or false when it can't be opened or read.
-bool ReadWholeFile(const std::wstring& name, std::string* bytes) {
+// The whole file, or false when it can't be opened or read; size is what it was said to hold,
+// room made for at once.
+bool ReadWholeFile(const std::wstring& name, ULONGLONG size, std::string* bytes) {
     const framework::UniqueFileHandle file(CreateFileW(
         name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -42,6 +45,9 @@ bool ReadWholeFile(const std::wstring& name, std::string* bytes) {
     }
     bytes->clear();
     constexpr DWORD kChunk = 64 * 1024;
+    if (size < kMostReservedSize) {
+        bytes->reserve(static_cast<size_t>(size) + kChunk);
+    }
     for (;;) {
         const size_t used = bytes->size();
         bytes->resize(used + kChunk);
@@ -141,7 +147,7 @@ bool ReadConfigFile(const std::wstring& name, ConfigText* text) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     std::string bytes;
-    if (!ReadWholeFile(name, &bytes)) {
+    if (!ReadWholeFile(name, SizeOf(data), &bytes)) {
         TheCache().Forget(name);
         return false;
     }

@@ -1,6 +1,8 @@
 #include "editorconfig/config_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace eolwise::editorconfig {
@@ -45,11 +47,32 @@ bool IsCaseInsensitiveKey(std::string_view key) {
            std::end(kCaseInsensitiveKeys);
 }
 
-// Characters, not bytes: a name of 1024 accented letters is still within the limit.
-size_t Characters(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+// Characters, not bytes: a name of 1024 accented letters is still within the limit. A text of
+// no more bytes than that needs no count.
+bool WithinCharacters(std::string_view text, size_t limit) {
+    return text.size() <= limit ||
+           static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+           })) <= limit;
+}
+
+// Where the first line of text ends, four bytes at a look: the C runtime's search goes a byte
+// at a time under Wine, and a config may be a megabyte.
+size_t LineEnd(std::string_view text) {
+    constexpr std::uint32_t kOnes = 0x01010101u;
+    constexpr std::uint32_t kHighs = 0x80808080u;
+    constexpr std::uint32_t kNewlines = 0x0A0A0A0Au;
+    size_t i = 0;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, text.data() + i, 4);
+        // Some byte of word is a newline: some byte of this is zero.
+        const std::uint32_t x = word ^ kNewlines;
+        if (((x - kOnes) & ~x & kHighs) != 0) {
+            break;
+        }
+    }
+    return text.find('\n', i);
 }
 
 } // namespace
@@ -62,7 +85,7 @@ ConfigText ReadConfigText(std::string_view text) {
     ConfigText config;
     int number = 0;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        const size_t end = LineEnd(text);
         const std::string_view line = Trim(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++number;
@@ -72,7 +95,7 @@ ConfigText ReadConfigText(std::string_view text) {
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             Section section;
             section.name = std::string(line.substr(1, line.size() - 2));
-            section.usable = Characters(section.name) <= kMaxSectionName;
+            section.usable = WithinCharacters(section.name, kMaxSectionName);
             config.sections.push_back(std::move(section));
             continue;
         }
@@ -85,7 +108,7 @@ ConfigText ReadConfigText(std::string_view text) {
         }
         const std::string_view key = Trim(line.substr(0, equals));
         const std::string_view value = Trim(line.substr(equals + 1));
-        if (Characters(key) > kMaxKey || Characters(value) > kMaxValue) {
+        if (!WithinCharacters(key, kMaxKey) || !WithinCharacters(value, kMaxValue)) {
             continue;
         }
         Pair pair{Lowercase(key), std::string(value)};

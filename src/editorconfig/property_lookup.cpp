@@ -86,6 +86,8 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
     }
     const std::u32string target = PathForMatching(path);
     PropertyList list(&result.properties);
+    // One matcher for every section, so that its memory serves them all.
+    GlobMatcher matcher;
     for (const ConfigFile& file : files) {
         if (result.firstInvalid.line == 0 && file.text.firstInvalidLine != 0) {
             result.firstInvalid = InvalidLine{file.path, file.text.firstInvalidLine};
@@ -105,7 +107,7 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
             }
             const auto [it, added] = matched.emplace(section.name, false);
             if (added) {
-                it->second = GlobMatches(section.name, relative);
+                it->second = GlobMatches(section.name, relative, &matcher);
             }
             if (!it->second) {
                 continue;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace eolwise::editorconfig;
 
@@ -230,6 +231,28 @@ TEST(ReadConfigText, ByteOrderMarkLineEndsAndLimits) {
     EXPECT_EQ(text.firstInvalidLine, 0);
 }
 
+// Lines are found a few bytes at a look: every length and offset of a line end, beside bytes
+// that differ from '\n' in the high bit alone (the second byte of U+008A).
+TEST(ReadConfigText, EveryLineEndIsFoundWhereverItFalls) {
+    std::string config;
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 9; ++length) {
+        std::string name;
+        for (size_t k = 0; k < length; ++k) {
+            name += k % 3 == 1 ? "\xC2\x8A" : "a";
+        }
+        names.push_back(name);
+        config += "[" + name + "]\nk=" + std::to_string(length) + "\n";
+    }
+    const ConfigText text = ReadConfigText(config.substr(0, config.size() - 1));
+    ASSERT_EQ(text.sections.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(text.sections[k].name, names[k]) << "section " << k;
+        ASSERT_EQ(text.sections[k].pairs.size(), 1u) << "section " << k;
+        EXPECT_EQ(text.sections[k].pairs[0].value, std::to_string(k + 1)) << "section " << k;
+    }
+}
+
 TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
     const DWORD started = GetTickCount();
     for (const int depth : {1000, 100000}) {
@@ -259,6 +282,45 @@ TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
     EXPECT_FALSE(matcher.Matches(std::u32string(4000, U'a') + U"c"));
     EXPECT_TRUE(matcher.Matches(std::u32string(5000, U'a') + U"b"));
     EXPECT_LT(GetTickCount() - started, 20000u) << "the hostile globs took too long";
+}
+
+// A path that lacks a character the glob names outside its alternatives is refused before
+// the glob is run; one matcher serves every row, as it serves a config's sections.
+TEST(GlobMatches, RefusesOnlyPathsThatLackACharacterEveryMatchTakes) {
+    const struct {
+        const char* glob;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"{a,b}c", "bc", true},
+        {"x{a,{b,c}}y", "xcy", true},
+        {"{,{,a}}q", "q", true},
+        {"{a,}b", "b", true},
+        {"*.{c,h}", "main.h", true},
+        {"{x}", "{x}", true},
+        {"a,b", "a,b", true},
+        {"[a/b]", "[a/b]", true},
+        {"\\*x", "*x", true},
+        {"**/z.c", "z.c", true},
+        {"d/**/z.c", "d/z.c", true},
+        {"{1..3}x", "2x", true},
+        {"\xC3\xA9*",
+         "\xC3\xA9"
+         "a",
+         true},
+        {"[!a]{b,c}", "xc", true},
+        {"x{a,b}", "b", false},
+        {"{x}", "x", false},
+        {"{a,b}c{d,e}", "ad", false},
+    };
+    GlobMatcher reused;
+    for (const auto& row : cases) {
+        const std::u32string path = CodePointsFromUtf8(row.path);
+        EXPECT_EQ(GlobMatches(row.glob, path, &reused), row.matches)
+            << row.glob << " against " << row.path;
+        EXPECT_EQ(GlobMatcher(row.glob).Matches(path), row.matches)
+            << row.glob << " against " << row.path << ", compiled alone";
+    }
 }
 
 TEST_F(Tree, AMegabyteOfHostileConfigResolvesInMilliseconds) {
