@@ -25,7 +25,11 @@ FILES = ["a.c", "b.txt", "main.c", "x5", "12", "-3", "+7", "ab", "abc", ".hidden
 KEYS = ["k1", "k2", "K3", "end_of_line", "indent_style", "indent_size", "tab_width", "charset"]
 VALUES = ["lf", "CRLF", "cr", "unset", "tab", "space", "4", "2", "Mixed Case", "a=b", "", "x y"]
 SPECIALS = "*?[]{},!\\"
+# A wildcard just before a number range, or one (or a digit) just after it: the C core lets
+# either take some of the range's digits, where this core reads the whole number (the table's
+# rows show both).
 WILD_BEFORE_RANGE = re.compile(r"[*?\]}]\{[+-]?[0-9]+\.\.")
+WILD_AFTER_RANGE = re.compile(r"\.\.[+-]?[0-9]+\}[*?\[{0-9]")
 
 
 def escape(text):
@@ -117,10 +121,11 @@ class Globs:
 
     def section(self, folders_below):
         # The C core loses track of a number range after a "**", and lets a wildcard before
-        # one take some of its digits.
+        # or after one take some of its digits.
         while True:
             glob = self.any_section(folders_below)
-            if ".." not in glob or ("**" not in glob and not WILD_BEFORE_RANGE.search(glob)):
+            if ".." not in glob or ("**" not in glob and not WILD_BEFORE_RANGE.search(glob)
+                                    and not WILD_AFTER_RANGE.search(glob)):
                 return glob
 
     def any_section(self, folders_below):
@@ -235,6 +240,8 @@ TABLE = [
      "root=true\n[{1..99999999999999999999}]\nk=v\n", "5", ["k=v"], []),
     ("{N1..N2} takes the whole run of digits (the C core lets a later digit take some)",
      "root=true\n[a{1..5}5]\nk=v\n", "a35", [], ["k=v"]),
+    ("{N1..N2} keeps its last digit from a wildcard after it (the C core's ? takes it)",
+     "root=true\n[{1..42}?]\nk=v\n", "12", [], ["k=v"]),
     ("{N1..N2} works inside braces (the C core matches nothing with one there)",
      "root=true\n[{a,{1..5}}]\nk=v\n", "a", ["k=v"], []),
     ("braces without a comma are text inside alternatives too (the C core then matches nothing)",
