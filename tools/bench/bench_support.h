@@ -74,7 +74,8 @@ public:
 
     bool ok() const { return file_ != nullptr; }
     void Add(const std::string& key, double value) {
-        std::fprintf(file_, "%s %.1f\n", key.c_str(), value);
+        // Enough digits that a ratio of two small times keeps its second decimal.
+        std::fprintf(file_, "%s %.6g\n", key.c_str(), value);
     }
 
 private:
