@@ -16,8 +16,8 @@ struct Version {
     int patch = 0;
 };
 
-// The version of the EditorConfig specification that the lookup follows.
-constexpr Version kSpecificationVersion = {0, 17, 2};
+// The EditorConfig version whose rules the lookup follows.
+constexpr Version kEditorConfigVersion = {0, 17, 2};
 
 // One property's final value, and the section that set it.
 struct Property {
@@ -30,7 +30,7 @@ struct Property {
 struct LookupOptions {
     std::wstring configName = L".editorconfig";
     // Asks for an older version's behaviour, as the reference core's -b does.
-    Version version = kSpecificationVersion;
+    Version version = kEditorConfigVersion;
 };
 
 enum class LookupStatus {

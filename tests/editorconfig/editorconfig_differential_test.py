@@ -6,7 +6,7 @@ sections with every glob construct, repeated headers, preamble pairs) and a few 
 in it. Debian's editorconfig (the C core) answers for the Linux paths, the tool under Wine for
 the same paths written as Z:\\... ; both read their paths from the input, once each, and every
 path's properties must agree, in order. The globs leave out what the C core does differently
-from the specification the tool follows: those cases are in the table at the end, each checked
+from the EditorConfig rules (version 0.17.2) the tool follows: those cases are in the table at the end, each checked
 against both cores.
 """
 import concurrent.futures
@@ -223,10 +223,10 @@ def windows(path):
     return "Z:" + path.replace("/", "\\")
 
 
-# Where the C core (0.12.6) and the specification (0.17.2) part, and what is the Windows
-# tool's own: (why, config text, file relative to the config's folder, the tool's lines,
-# the C core's lines or None where the case has no Linux form). The tool follows the
-# specification.
+# Where the C core (0.12.6) and the EditorConfig rules of version 0.17.2 part, and what is the
+# Windows tool's own: (why, config text, file relative to the config's folder, the tool's lines,
+# the C core's lines or None where the case has no Linux form). The tool follows the 0.17.2
+# rules.
 TABLE = [
     ("a ';' or '#' inside a value is text (the C core cuts an inline comment)",
      "root=true\n[*]\nk = a ; b\nj = c # d\n", "f", ["k=a ; b", "j=c # d"], ["k=a", "j=c"]),

@@ -16,7 +16,7 @@
 
 namespace {
 
-using eolwise::editorconfig::kSpecificationVersion;
+using eolwise::editorconfig::kEditorConfigVersion;
 using eolwise::editorconfig::LookupOptions;
 using eolwise::editorconfig::LookupResult;
 using eolwise::editorconfig::LookupStatus;
@@ -87,7 +87,7 @@ private:
 };
 
 std::string VersionLine() {
-    const Version& v = kSpecificationVersion;
+    const Version& v = kEditorConfigVersion;
     return "EditorConfig Eolwise Version " + std::to_string(v.major) + "." +
            std::to_string(v.minor) + "." + std::to_string(v.patch) + "\n";
 }
@@ -207,7 +207,7 @@ int Run(int argc, wchar_t** argv, Stream& out, Stream& err) {
         err << kUsage;
         return 1;
     }
-    if (Greater(options.version, kSpecificationVersion)) {
+    if (Greater(options.version, kEditorConfigVersion)) {
         err << "Required version is greater than the current version.\n";
         return 1;
     }
