@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -193,8 +192,8 @@ Outcome PutBack(Rewrite& r) {
 
 // Empties the document and writes the conversion of the copy into it, piece by piece: whatever
 // a stop leaves is the conversion's beginning, then zeros or nothing, which recovery knows. A
-// failure puts the saved content back, and is kept to be told once the document is let go.
-Outcome ConvertInPlace(Rewrite& r, std::unique_ptr<FileException>& failure) {
+// failure is told, and puts the saved content back; the lock shows what is told once it is let go.
+Outcome ConvertInPlace(Rewrite& r) {
     try {
         // The copy is read back whole: its content is the document's, which nobody could change
         // while it was held.
@@ -203,30 +202,17 @@ Outcome ConvertInPlace(Rewrite& r, std::unique_ptr<FileException>& failure) {
         }
         return Outcome::Replaced;
     } catch (const FileException& e) {
-        try {
-            failure.reset(new FileException(e));
-        } catch (const std::bad_alloc&) {
-            // Without memory for the report, the user is told of the memory instead.
-        }
+        TellFileError(e);
     } catch (const std::bad_alloc&) {
         // A small allocation can still fail once the pieces took what memory there was.
-    }
-    return PutBack(r);
-}
-
-void TellOutcome(const Rewrite& r, Outcome outcome, const FileException* failure) {
-    if (outcome == Outcome::Replaced) {
-        return;
-    }
-    if (failure != nullptr) {
-        TellFileError(*failure);
-    } else {
         Tell({"There is not enough memory to convert the file ", r.path, "."});
     }
+    const Outcome outcome = PutBack(r);
     if (outcome == Outcome::Lost) {
         Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
               r.note.copy.c_str(), "."});
     }
+    return outcome;
 }
 
 // With the document held: the note, the copy, then the conversion in place.
@@ -251,8 +237,7 @@ void RewriteHeld(Rewrite& r) {
         TellNoteFailed(r.path, error);
         return;
     }
-    std::unique_ptr<FileException> failure;
-    const Outcome outcome = ConvertInPlace(r, failure);
+    const Outcome outcome = ConvertInPlace(r);
     // A copy left beside the document would stop every later save of it, so there the note says
     // on the disk that the document is whole before the copy goes, and goes last. Elsewhere the
     // note goes first: a stop between the two leaves a stray copy under a name that the next
@@ -272,9 +257,7 @@ void RewriteHeld(Rewrite& r) {
         r.record.Remove();
         DeleteOwnFile(r.note.copy);
     }
-    // Let go before the user is told: the document is there to look at while the message waits.
     CloseQuietly(r.document);
-    TellOutcome(r, outcome, failure.get());
 }
 
 // Holds the document, or says why it can't be held; false then.
