@@ -10,10 +10,9 @@ ErrorText::ErrorText(DWORD error) {
     std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(error));
 }
 
-bool LockForRewrite(RewriteLock& lock, const char* documentPath,
-                    const framework::RegistryValue& record) {
+bool LockForRewrite(RewriteLock& lock, const char* documentPath, const JournalPlace& place) {
     DWORD error = ERROR_SUCCESS;
-    switch (lock.Take(record, kRewriteLockWait, error)) {
+    switch (lock.TakeDocument(place.key, documentPath, error)) {
     case RewriteLock::Result::Taken:
         return true;
     case RewriteLock::Result::Busy:

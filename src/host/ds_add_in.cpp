@@ -59,7 +59,7 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
     }
     cookie_ = cookie;
     // A rewrite that a host left unended when it died is recovered before this one saves.
-    RecoverInterruptedRewrite(RewriteNoteValue());
+    RecoverInterruptedSaves(RewriteJournalPlace());
 
     ComPtr<Commands> commands = NewHostObject<Commands>();
     RETURN_HR_IF(E_OUTOFMEMORY, commands == nullptr);

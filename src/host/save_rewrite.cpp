@@ -48,7 +48,7 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, L
                                       MB_OK);
             return;
         }
-        RewriteFile(path.c_str(), mode, RewriteNoteValue());
+        RewriteFile(path.c_str(), SaveTransform{mode}, RewriteJournalPlace());
     } catch (const std::bad_alloc&) {
         // No room for the path or the rules: nothing was touched.
     }

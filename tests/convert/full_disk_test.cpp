@@ -51,12 +51,14 @@ std::string BareLines() {
     return text;
 }
 
-TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
+// The growth is reserved before the first byte is written over: the full disk is found with the
+// document untouched.
+TEST_F(FullDiskTest, GrowthOnAFullDiskLeavesTheDocumentAsSaved) {
     const std::string saved = BareLines();
     FillLeaving(saved.size() + 8 * 1024);
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + document + " could not be written.");
@@ -65,14 +67,29 @@ TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
                                   << saved.size() << " saved";
 }
 
-// A full temporary folder takes neither the note nor the copy: the note goes to the registry,
-// the copy beside the document, and the save converts without a word.
-TEST_F(FullDiskTest, AFullTemporaryFolderSendsTheCopyBesideTheDocument) {
+// Another writer takes every free block once the document is written: a conversion that
+// shrinks it writes over its own blocks and needs none.
+TEST_F(FullDiskTest, AShrinkingSaveNeedsNoFreeBlock) {
+    std::string saved;
+    while (saved.size() < 24 * 1024) {
+        saved += "a\r\n";
+    }
+    const std::string document = disk_ + "\\notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, saved));
     FillLeaving(0);
-    UseTemporaryFolder(disk_);
+    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    EXPECT_EQ(ReadWholeFile(document).size(), saved.size() * 2 / 3) << "not converted";
+}
+
+// A full journal folder can't take the journal: it goes beside the document, and the save
+// converts without a word.
+TEST_F(FullDiskTest, AFullJournalFolderSendsTheJournalBesideTheDocument) {
+    FillLeaving(0);
+    place_.folder = disk_ + "\\";
     const std::string document = documents_ / "notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, BareLines()));
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     const std::string content = ReadWholeFile(document);
     EXPECT_EQ(content.size(), BareLines().size() * 3 / 2) << "the document was not converted";
@@ -80,15 +97,15 @@ TEST_F(FullDiskTest, AFullTemporaryFolderSendsTheCopyBesideTheDocument) {
     EXPECT_FALSE(FileExists(document + ".tmp"));
 }
 
-// Neither the temporary folder nor the document's own folder takes the copy: the document is
-// left alone, and the message names the copy beside it.
-TEST_F(FullDiskTest, NoRoomForTheCopyAnywhereLeavesTheDocumentAlone) {
+// Neither the journal folder nor the document's own folder takes the journal: the document is
+// left alone, and the message names the journal beside it.
+TEST_F(FullDiskTest, NoRoomForTheJournalAnywhereLeavesTheDocumentAlone) {
     const std::string saved = BareLines();
     FillLeaving(saved.size() + 4 * 1024);
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    UseTemporaryFolder(disk_);
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    place_.folder = disk_ + "\\";
+    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + document +
                                              ".tmp - error " + std::to_string(ERROR_DISK_FULL));

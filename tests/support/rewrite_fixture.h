@@ -1,9 +1,10 @@
 #pragma once
 
-// Real files for the rewrite: a folder for the documents and a temporary folder of this test
-// program's own (TMP and TEMP point at it), every message box recorded, and a check after each
-// test that no temporary file was left behind.
+// Real files for the rewrite: a folder for the documents, a journal folder and a temporary folder
+// of this test program's own (TMP and TEMP point at it), every message box recorded, and a check
+// after each test that no journal, pointer or temporary file was left behind.
 
+#include "convert/journal_place.h"
 #include "framework/registry_value.h"
 
 #include "message_box_recorder.h"
@@ -82,6 +83,30 @@ std::string DaclOf(const std::string& path) {
     return dacl;
 }
 
+// Makes SYSTEM the file's owner, as a file that another account planted has another owner; false
+// where the system does not keep an owner so set (then no test of one can run).
+inline bool OwnedBySystem(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA("O:SY", SDDL_REVISION_1, &descriptor,
+                                                         nullptr);
+    const BOOL set = SetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    unsigned char read[512];
+    DWORD size = 0;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    char* text = nullptr;
+    if (!set ||
+        !GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, read, sizeof read, &size) ||
+        !GetSecurityDescriptorOwner(read, &owner, &defaulted) || owner == nullptr ||
+        !ConvertSidToStringSidA(owner, &text)) {
+        return false;
+    }
+    const bool system = std::string(text) == "S-1-5-18";
+    LocalFree(text);
+    return system;
+}
+
 // The DACL that a file made with the add-in's private rights (the current user and SYSTEM, nothing
 // inherited) reads back with on this system; made in folder.
 inline std::string PrivateDacl(const std::string& folder) {
@@ -116,6 +141,7 @@ protected:
             saved_.push_back({name, std::string(value), length != 0 && length < sizeof value});
         }
         CreateDirectoryA(temporaryFolder_.c_str(), nullptr);
+        CreateDirectoryA(journalFolder_.c_str(), nullptr);
         UseTemporaryFolder(temporaryFolder_);
     }
 
@@ -124,6 +150,12 @@ protected:
         if (framework::ReadStrings(record_, note) != ERROR_FILE_NOT_FOUND) {
             ADD_FAILURE() << "the rewrite's note was left behind";
         }
+        std::vector<std::string> pointers;
+        framework::ReadValueNames(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str(), pointers);
+        for (const std::string& pointer : pointers) {
+            ADD_FAILURE() << "pointer left behind: " << pointer;
+        }
+        RegDeleteKeyA(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, recordKey_.c_str());
         for (const SavedVariable& variable : saved_) {
             SetEnvironmentVariableA(variable.name, variable.set ? variable.value.c_str() : nullptr);
@@ -154,10 +186,19 @@ protected:
         return path;
     }
 
-    // Files that look like the rewrite's: anything in the temporary folder, and every ".tmp"
-    // beside the documents that the test did not make itself.
+    // Makes the journal folder one that can't be made, so that the journal goes beside.
+    void WithoutJournalFolder() { place_.folder = documents_ / "no-such-folder\\journals\\"; }
+
+    // Removes every pointer to a journal beside its document.
+    void ForgetPointers() { RegDeleteKeyA(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str()); }
+
+    // Files that look like the rewrite's: anything in the journal and temporary folders, and
+    // every ".tmp" beside the documents that the test did not make itself.
     std::vector<std::string> TemporaryFiles() const {
         std::vector<std::string> found = FilesIn(temporaryFolder_);
+        for (const std::string& name : FilesIn(journalFolder_)) {
+            found.push_back(name);
+        }
         for (const std::string& name : FilesIn(documents_.path(), "*.tmp")) {
             bool own = false;
             for (const std::string& kept : userFiles_) {
@@ -200,4 +241,7 @@ protected:
     std::string recordKey_ =
         "Software\\Eolwise tests\\rewrite-" + std::to_string(GetCurrentProcessId());
     framework::RegistryValue record_ = {HKEY_CURRENT_USER, recordKey_.c_str(), "RewriteInProgress"};
+    std::string journalFolder_ = documents_ / "journals";
+    eolwise::JournalPlace place_ = {HKEY_CURRENT_USER, recordKey_.c_str(), "RewriteInProgress",
+                                    journalFolder_ + "\\"};
 };

@@ -194,9 +194,12 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
     bool written = true;
     bool converted = true;
     framework::SetMessageBoxHandler(PrintMessage);
+    // The journal on the same file system as the document, as the bare steps' copy.
+    const eolwise::JournalPlace place = BenchPlace(folder + "\\");
     const auto rewrite = [&](bool flush) {
         framework::SkipFlushes(!flush);
-        eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
+        eolwise::RewriteFile(document.c_str(),
+                             eolwise::SaveTransform{eolwise::LineEndingMode::Unix}, place);
         framework::SkipFlushes(false);
         WIN32_FILE_ATTRIBUTE_DATA data;
         converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&

@@ -3,6 +3,7 @@
 // What every measure of the bench uses: the sample texts' seed, the clock and its rounds in turn, a
 // message handler that never waits for a click, and the figures file that scripts/bench reads back.
 
+#include "convert/journal_place.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
@@ -53,6 +54,11 @@ std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
 // The bench's rewrites keep their notes apart from the add-in's own.
 inline const framework::RegistryValue kBenchRecord = {HKEY_CURRENT_USER, "Software\\Eolwise bench",
                                                       "RewriteInProgress"};
+
+// Their journals, in the add-in's own folder unless a measure names its own.
+inline eolwise::JournalPlace BenchPlace(const std::string& folder = std::string()) {
+    return {HKEY_CURRENT_USER, kBenchRecord.key, kBenchRecord.name, folder};
+}
 
 // A rewrite that fails says so on the console rather than waiting for a click.
 inline int PrintMessage(const char* text, const char*, UINT) {

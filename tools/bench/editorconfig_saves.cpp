@@ -156,7 +156,8 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
         written = file != nullptr && std::fclose(file) == 0 && written;
     };
     const std::function<void()> saveOff = [&] {
-        eolwise::RewriteFile(document.c_str(), LineEndingMode::Unix, kBenchRecord);
+        eolwise::RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix},
+                             BenchPlace());
         check();
     };
     // The lookup is a tenth of the save or less, and the save's time moves more than that from
@@ -168,7 +169,7 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
              const LineEndingMode mode =
                  eolwise::DecideEndOfLine(wideDocument, LineEndingMode::Windows).mode;
              decided = mode == LineEndingMode::Unix && decided;
-             eolwise::RewriteFile(document.c_str(), mode, kBenchRecord);
+             eolwise::RewriteFile(document.c_str(), eolwise::SaveTransform{mode}, BenchPlace());
              check();
          },
          [&] {

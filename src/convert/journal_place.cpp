@@ -1,0 +1,122 @@
+#include "convert/journal_place.h"
+
+#include "convert/own_files.h"
+#include "framework/file_code_page.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace eolwise {
+
+namespace {
+
+constexpr char kPointers[] = "\\Journals";
+constexpr char kSought[] = "EarlierNotesSought";
+// A journal's name takes up to 16 characters.
+constexpr std::size_t kNameRoom = 16;
+
+// The pointers' key, spelled without an allocation: a pointer goes even with no memory to spare.
+struct PointerKey {
+    explicit PointerKey(const JournalPlace& place) {
+        std::snprintf(text, sizeof text, "%s%s", place.key, kPointers);
+    }
+    char text[2 * MAX_PATH];
+};
+
+// Makes the folder open to the user and SYSTEM alone, what it holds inheriting that; one that
+// is there is taken as it is. False when there is none.
+bool MakeFolder(const std::string& folder) {
+    PrivateSecurity security;
+    DWORD error = ERROR_SUCCESS;
+    if (!security.Make(error, true)) {
+        return false;
+    }
+    SECURITY_ATTRIBUTES made = {sizeof(made), security.get(), FALSE};
+    if (!CreateDirectoryA(folder.c_str(), &made) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+std::string OwnFolder() {
+    wchar_t data[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                                SHGFP_TYPE_CURRENT, data))) {
+        return std::string();
+    }
+    std::string folder;
+    if (!framework::NarrowExactly(data, framework::FileCodePage(), folder)) {
+        return std::string();
+    }
+    folder += "\\Eolwise\\";
+    return folder.size() + kNameRoom <= MAX_PATH && MakeFolder(folder) ? folder : std::string();
+}
+
+} // namespace
+
+std::string JournalFolder(const JournalPlace& place) {
+    if (place.folder.empty()) {
+        static const std::string own = OwnFolder();
+        return own;
+    }
+    return place.folder.size() + kNameRoom <= MAX_PATH && MakeFolder(place.folder) ? place.folder
+                                                                                   : std::string();
+}
+
+std::string BesideJournal(const std::string& documentPath) {
+    if (documentPath.size() + sizeof(".tmp") > MAX_PATH) {
+        return std::string();
+    }
+    return documentPath + ".tmp";
+}
+
+DWORD WritePointer(const JournalPlace& place, const std::string& journal, FILETIME time) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%08lx%08lx", static_cast<unsigned long>(time.dwHighDateTime),
+                  static_cast<unsigned long>(time.dwLowDateTime));
+    const PointerKey key(place);
+    const framework::RegistryValue value = {place.root, key.text, journal.c_str()};
+    const LONG written = framework::WriteStrings(value, {text});
+    return static_cast<DWORD>(written != ERROR_SUCCESS ? written : framework::FlushValue(value));
+}
+
+void RemovePointer(const JournalPlace& place, const std::string& journal) {
+    const PointerKey key(place);
+    framework::RemoveValue({place.root, key.text, journal.c_str()});
+}
+
+std::vector<JournalPointer> ReadPointers(const JournalPlace& place) {
+    const PointerKey key(place);
+    std::vector<std::string> names;
+    std::vector<JournalPointer> pointers;
+    framework::ReadValueNames(place.root, key.text, names);
+    for (const std::string& name : names) {
+        std::vector<std::string> strings;
+        JournalPointer pointer = {name, {}};
+        if (framework::ReadStrings({place.root, key.text, name.c_str()}, strings) ==
+                ERROR_SUCCESS &&
+            strings.size() == 1 && strings[0].size() == 16) {
+            pointer.time.dwHighDateTime =
+                std::strtoul(strings[0].substr(0, 8).c_str(), nullptr, 16);
+            pointer.time.dwLowDateTime = std::strtoul(strings[0].substr(8).c_str(), nullptr, 16);
+        }
+        pointers.push_back(pointer);
+    }
+    return pointers;
+}
+
+bool EarlierNotesSought(const JournalPlace& place, const std::string& folder) {
+    std::vector<std::string> strings;
+    return framework::ReadStrings({place.root, place.key, kSought}, strings) == ERROR_SUCCESS &&
+           strings.size() == 1 && _stricmp(strings[0].c_str(), folder.c_str()) == 0;
+}
+
+void MarkEarlierNotesSought(const JournalPlace& place, const std::string& folder) {
+    framework::WriteStrings({place.root, place.key, kSought}, {folder});
+}
+
+} // namespace eolwise
