@@ -47,6 +47,7 @@ bool Unreachable(DWORD error) {
 enum class Note { Goes, Stays };
 
 struct Recovery {
+    SaveReport& report;
     const RewriteNote& note;
     bool atStart;
 };
@@ -54,7 +55,7 @@ struct Recovery {
 // A note that stays is told once, at the start; a save's own look retries it quietly.
 Note Stays(const Recovery& r, const char* what) {
     if (r.atStart) {
-        TellKept(r.note.document, what, r.note.copy);
+        TellKept(r.report, r.note.document, what, r.note.copy);
     }
     return Note::Stays;
 }
@@ -113,7 +114,7 @@ Note RestoreMissing(const Recovery& r) {
         return Stays(r, "the file could not be made again");
     }
     DeleteOwnFile(r.note.copy);
-    TellRestored(r.note.document);
+    TellRestored(r.report, r.note.document);
     return Note::Goes;
 }
 
@@ -145,7 +146,7 @@ Note Restore(const Recovery& r) {
     }
     if (saved == Likeness::Different && converted == Likeness::Different) {
         document.Close();
-        TellKept(note.document, "the file was changed since", note.copy);
+        TellKept(r.report, note.document, "the file was changed since", note.copy);
         return Note::Goes;
     }
     try {
@@ -157,7 +158,7 @@ Note Restore(const Recovery& r) {
     }
     document.Close();
     DeleteOwnFile(note.copy);
-    TellRestored(note.document);
+    TellRestored(r.report, note.document);
     return Note::Goes;
 }
 
@@ -184,12 +185,12 @@ Note Recover(const Recovery& r) {
     }
     if (copy == Copy::Unreachable) {
         if (r.atStart) {
-            TellNotFound(note.document, note.copy);
+            TellNotFound(r.report, note.document, note.copy);
         }
         return Note::Stays;
     }
     if (copy != Copy::Ours || size != note.savedSize) {
-        TellNotFound(note.document, note.copy);
+        TellNotFound(r.report, note.document, note.copy);
         return Note::Goes;
     }
     return Restore(r);
@@ -228,7 +229,7 @@ bool OwnNote(const std::string& path) {
 
 } // namespace
 
-void RecoverEarlierNotes(const JournalPlace& place, bool atStart) {
+void RecoverEarlierNotes(const JournalPlace& place, bool atStart, SaveReport& report) {
     const framework::RegistryValue value = place.EarlierNote();
     RewriteNote note;
     const NoteState state = ReadNote(value, note);
@@ -243,7 +244,7 @@ void RecoverEarlierNotes(const JournalPlace& place, bool atStart) {
         return;
     }
     if (state == NoteState::Unreadable ||
-        (state == NoteState::Read && Recover({note, atStart}) == Note::Goes)) {
+        (state == NoteState::Read && Recover({report, note, atStart}) == Note::Goes)) {
         framework::RemoveValue(value);
     }
     if (!seek) {
@@ -257,7 +258,7 @@ void RecoverEarlierNotes(const JournalPlace& place, bool atStart) {
         }
         const NoteState read = ReadNoteFile(path, noted);
         if (read == NoteState::Unreadable ||
-            (read == NoteState::Read && Recover({noted, atStart}) == Note::Goes)) {
+            (read == NoteState::Read && Recover({report, noted, atStart}) == Note::Goes)) {
             DeleteOwnFile(path);
         } else if (read == NoteState::Read) {
             stays = true;

@@ -7,10 +7,11 @@
 // files costs no start after that.
 
 #include "convert/journal_place.h"
+#include "convert/save_report.h"
 
 namespace eolwise {
 
 // A note that stays is told of at the start only. Throws std::bad_alloc.
-void RecoverEarlierNotes(const JournalPlace& place, bool atStart);
+void RecoverEarlierNotes(const JournalPlace& place, bool atStart, SaveReport& report);
 
 } // namespace eolwise

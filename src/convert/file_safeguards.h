@@ -5,6 +5,7 @@
 
 #include "convert/journal_place.h"
 #include "convert/rewrite_lock.h"
+#include "convert/save_report.h"
 
 #include <windows.h>
 
@@ -18,9 +19,10 @@ struct ErrorText {
 
 // Takes the document's lock, waiting for another process's save of it while that moves on.
 // False, told to the user, when it can't be taken.
-bool LockForRewrite(RewriteLock& lock, const char* documentPath, const JournalPlace& place);
+bool LockForRewrite(RewriteLock& lock, const char* documentPath, const JournalPlace& place,
+                    SaveReport& report);
 
 // Tells the user that the note of the rewrite of documentPath could not be written.
-void TellNoteFailed(const char* documentPath, DWORD error);
+void TellNoteFailed(SaveReport& report, const char* documentPath, DWORD error);
 
 } // namespace eolwise

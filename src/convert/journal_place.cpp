@@ -12,15 +12,15 @@ namespace eolwise {
 
 namespace {
 
-constexpr char kPointers[] = "\\Journals";
 constexpr char kSought[] = "EarlierNotesSought";
 // A journal's name takes up to 16 characters.
 constexpr std::size_t kNameRoom = 16;
 
-// The pointers' key, spelled without an allocation: a pointer goes even with no memory to spare.
-struct PointerKey {
-    explicit PointerKey(const JournalPlace& place) {
-        std::snprintf(text, sizeof text, "%s%s", place.key, kPointers);
+// A pointer's value name, spelled without an allocation: a pointer goes even with no memory to
+// spare.
+struct PointerName {
+    explicit PointerName(const std::string& journal) {
+        std::snprintf(text, sizeof text, "%s%s", kPointerPrefix, journal.c_str());
     }
     char text[2 * MAX_PATH];
 };
@@ -78,26 +78,29 @@ DWORD WritePointer(const JournalPlace& place, const std::string& journal, FILETI
     char text[24];
     std::snprintf(text, sizeof text, "%08lx%08lx", static_cast<unsigned long>(time.dwHighDateTime),
                   static_cast<unsigned long>(time.dwLowDateTime));
-    const PointerKey key(place);
-    const framework::RegistryValue value = {place.root, key.text, journal.c_str()};
+    const PointerName name(journal);
+    const framework::RegistryValue value = {place.root, place.key, name.text};
     const LONG written = framework::WriteStrings(value, {text});
     return static_cast<DWORD>(written != ERROR_SUCCESS ? written : framework::FlushValue(value));
 }
 
 void RemovePointer(const JournalPlace& place, const std::string& journal) {
-    const PointerKey key(place);
-    framework::RemoveValue({place.root, key.text, journal.c_str()});
+    const PointerName name(journal);
+    framework::RemoveValue({place.root, place.key, name.text});
 }
 
 std::vector<JournalPointer> ReadPointers(const JournalPlace& place) {
-    const PointerKey key(place);
     std::vector<std::string> names;
     std::vector<JournalPointer> pointers;
-    framework::ReadValueNames(place.root, key.text, names);
+    framework::ReadValueNames(place.root, place.key, names);
+    const std::size_t prefix = sizeof kPointerPrefix - 1;
     for (const std::string& name : names) {
+        if (name.compare(0, prefix, kPointerPrefix) != 0) {
+            continue;
+        }
         std::vector<std::string> strings;
-        JournalPointer pointer = {name, {}};
-        if (framework::ReadStrings({place.root, key.text, name.c_str()}, strings) ==
+        JournalPointer pointer = {name.substr(prefix), {}};
+        if (framework::ReadStrings({place.root, place.key, name.c_str()}, strings) ==
                 ERROR_SUCCESS &&
             strings.size() == 1 && strings[0].size() == 16) {
             pointer.time.dwHighDateTime =

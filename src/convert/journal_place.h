@@ -4,8 +4,8 @@
 // application data, made open to the user and SYSTEM alone, found at every start whatever the
 // temporary folder is. A journal that folder can't take goes beside its document, as
 // "<document>.tmp", and a pointer that names it, on the disk before the journal is made, lets
-// recovery find it again: one registry value a journal, named by its path, under the add-in's
-// key. Nothing in the temporary folder is a journal.
+// recovery find it again: one registry value a journal in the add-in's key, named by its path
+// after kPointerPrefix. Nothing in the temporary folder is a journal.
 
 #include "framework/registry_value.h"
 
@@ -18,8 +18,8 @@ namespace eolwise {
 
 struct JournalPlace {
     HKEY root;
-    // The add-in's own key: the pointers live under its "Journals" key, beside the earlier form's
-    // note (noteName), which versions before journals kept there.
+    // The add-in's own key: the pointers live there, beside the earlier form's note (noteName),
+    // which versions before journals kept there.
     const char* key;
     const char* noteName;
     // The journal folder, ending with a backslash; empty for the add-in's own.
@@ -34,6 +34,9 @@ std::string JournalFolder(const JournalPlace& place);
 
 // The journal beside the document; empty when its path would be too long.
 std::string BesideJournal(const std::string& documentPath);
+
+// What a pointer's value name starts with, before the journal's path.
+constexpr char kPointerPrefix[] = "Journal ";
 
 // A pointer to a journal beside its document, and when it was written.
 struct JournalPointer {

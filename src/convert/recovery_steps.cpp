@@ -2,7 +2,6 @@
 
 #include "convert/content_pieces.h"
 #include "convert/rewrite_file.h"
-#include "convert/tell_user.h"
 
 #include <new>
 
@@ -23,23 +22,26 @@ void RestoreSavedContent(framework::File& from, std::uint64_t size, framework::F
     document.Flush();
 }
 
-void TellRestored(const std::string& document) {
-    Tell({"The conversion of the file ", document.c_str(),
-          " was interrupted when the program that saved it stopped. The file was restored "
-          "with the content it was saved with."});
+void TellRestored(SaveReport& report, const std::string& document) {
+    report.Tell({"The conversion of the file ", document.c_str(),
+                 " was interrupted when the program that saved it stopped. The file was restored "
+                 "with the content it was saved with."});
 }
 
-void TellKept(const std::string& document, const char* what, const std::string& where) {
-    Tell({"The conversion of the file ", document.c_str(),
-          " was interrupted when the program that saved it stopped, and ", what,
-          ". Its saved content is in ", where.c_str(), "."});
+void TellKept(SaveReport& report, const std::string& document, const char* what,
+              const std::string& where) {
+    report.keeper = where;
+    report.Tell({"The conversion of the file ", document.c_str(),
+                 " was interrupted when the program that saved it stopped, and ", what,
+                 ". Its saved content is in ", where.c_str(), "."});
 }
 
-void TellNotFound(const std::string& document, const std::string& copy) {
-    Tell({"The file ", document.c_str(),
-          " was being converted when the program stopped; its saved content could not be found "
-          "in ",
-          copy.c_str(), "."});
+void TellNotFound(SaveReport& report, const std::string& document, const std::string& copy) {
+    report.Tell(
+        {"The file ", document.c_str(),
+         " was being converted when the program stopped; its saved content could not be found "
+         "in ",
+         copy.c_str(), "."});
 }
 
 } // namespace eolwise

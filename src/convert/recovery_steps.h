@@ -3,6 +3,7 @@
 // What the recovery of a journal and that of an earlier note share: the write of the saved
 // content back over a document, and the words that tell the user what became of it.
 
+#include "convert/save_report.h"
 #include "framework/file.h"
 
 #include <cstdint>
@@ -15,12 +16,13 @@ namespace eolwise {
 void RestoreSavedContent(framework::File& from, std::uint64_t size, framework::File& document);
 
 // The document (as a message shows it) was put back.
-void TellRestored(const std::string& document);
+void TellRestored(SaveReport& report, const std::string& document);
 
 // The document was left alone for what (said after "and "); where holds the saved content.
-void TellKept(const std::string& document, const char* what, const std::string& where);
+void TellKept(SaveReport& report, const std::string& document, const char* what,
+              const std::string& where);
 
 // The saved content that the note named could not be found.
-void TellNotFound(const std::string& document, const std::string& copy);
+void TellNotFound(SaveReport& report, const std::string& document, const std::string& copy);
 
 } // namespace eolwise

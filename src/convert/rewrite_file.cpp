@@ -8,7 +8,6 @@
 #include "convert/journal.h"
 #include "convert/own_files.h"
 #include "convert/rewrite_recovery.h"
-#include "convert/tell_user.h"
 #include "framework/file.h"
 #include "framework/file_code_page.h"
 #include "framework/file_exception.h"
@@ -29,6 +28,7 @@ using framework::FileException;
 
 // What one save works with, from the hold on the document to its end.
 struct Rewrite {
+    SaveReport& report;
     const char* path;
     const SaveTransform& transform;
     const JournalPlace& place;
@@ -45,16 +45,18 @@ struct Rewrite {
     std::uint64_t outputSize = 0;
 };
 
-void TellCopyFailed(const std::string& journalPath, DWORD error) {
+void TellCopyFailed(SaveReport& report, const std::string& journalPath, DWORD error) {
     char code[16];
     std::snprintf(code, sizeof code, "%d", static_cast<int>(error));
-    Tell({"Failed to copy to temporary file ", journalPath.c_str(), " - error ", code});
+    report.error = error;
+    report.Tell({"Failed to copy to temporary file ", journalPath.c_str(), " - error ", code});
 }
 
-void TellNoRoom(const char* documentPath) {
-    Tell({"The file ", documentPath,
-          " was not converted: the temporary folder can't be used, and the path is too long for "
-          "a temporary copy beside it."});
+void TellNoRoom(SaveReport& report, const char* documentPath) {
+    report.Tell(
+        {"The file ", documentPath,
+         " was not converted: the temporary folder can't be used, and the path is too long for "
+         "a temporary copy beside it."});
 }
 
 void CloseQuietly(File& file) {
@@ -184,16 +186,16 @@ Copied Journal(Rewrite& r, const std::string& folder) {
     }
     const std::string beside = BesideJournal(r.path);
     if (beside.empty()) {
-        TellNoRoom(r.path);
+        TellNoRoom(r.report, r.path);
         return Copied::Failed;
     }
     r.beside = true;
     const Copied copied = JournalAt(r, folder, failure);
     if (copied == Copied::Failed) {
         if (failure.fileName().empty() && failure.osError() != ERROR_SUCCESS) {
-            TellNoteFailed(r.path, failure.osError());
+            TellNoteFailed(r.report, r.path, failure.osError());
         } else {
-            TellCopyFailed(beside, failure.osError());
+            TellCopyFailed(r.report, beside, failure.osError());
         }
     }
     return copied;
@@ -202,8 +204,10 @@ Copied Journal(Rewrite& r, const std::string& folder) {
 // Where the saved content could not be put back: the journal stays for recovery, and the user is
 // told where it is.
 void KeepJournal(Rewrite& r) {
-    Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
-          r.journalPath.c_str(), "."});
+    r.report.outcome = SaveOutcome::Lost;
+    r.report.keeper = r.journalPath;
+    r.report.Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
+                   r.journalPath.c_str(), "."});
     CloseQuietly(r.journal);
     r.journalPath.clear();
 }
@@ -225,7 +229,7 @@ bool ReserveGrowth(Rewrite& r) {
         r.document.SetEndHere();
         return true;
     } catch (const FileException& e) {
-        TellFileError(e);
+        r.report.TellFileError(e);
     }
     try {
         r.document.SeekTo(r.savedSize);
@@ -261,15 +265,17 @@ void Convert(Rewrite& r) {
     SetLastWriteTime(r.document, r.record.time);
     try {
         WriteOver(r, r.transform);
+        r.report.outcome = SaveOutcome::Converted;
         return;
     } catch (const FileException& e) {
-        TellFileError(e);
+        r.report.TellFileError(e);
     } catch (const std::bad_alloc&) {
         // A small allocation can still fail once the pieces took what memory there was.
-        Tell({"There is not enough memory to convert the file ", r.path, "."});
+        r.report.Tell({"There is not enough memory to convert the file ", r.path, "."});
     }
     try {
         WriteOver(r, SaveTransform{});
+        r.report.outcome = SaveOutcome::Restored;
         return;
     } catch (const FileException&) {
     } catch (const std::bad_alloc&) {
@@ -297,22 +303,23 @@ void RewriteHeld(Rewrite& r, const std::string& folder) {
 }
 
 // Holds the document, or says why it can't be held; false then.
-bool Held(File& document, const char* path, const std::string& folder) {
+bool Held(SaveReport& report, File& document, const char* path, const std::string& folder) {
     try {
         if (HoldDocument(document, path) == Hold::Held) {
             return true;
         }
-        Tell({"The file ", path,
-              " is in use by another program. It was left as saved, without conversion."});
+        report.Tell({"The file ", path,
+                     " is in use by another program. It was left as saved, without conversion."});
     } catch (const FileException& e) {
         if (e.cause() == FileException::Cause::FileNotFound ||
             e.cause() == FileException::Cause::BadPath) {
             // Nothing to copy: said as a copy that failed, with the name it would have had.
-            TellCopyFailed(folder.empty() ? BesideJournal(path)
+            TellCopyFailed(report,
+                           folder.empty() ? BesideJournal(path)
                                           : OwnNames(folder, kJournalExtension).Current(),
                            e.osError());
         } else {
-            TellFileError(e);
+            report.TellFileError(e);
         }
     }
     return false;
@@ -320,53 +327,56 @@ bool Held(File& document, const char* path, const std::string& folder) {
 
 } // namespace
 
-void RewriteFile(const char* documentPath, const SaveTransform& transform,
-                 const JournalPlace& place, std::uint32_t pieceSize) noexcept {
+SaveReport RewriteFile(const char* documentPath, const SaveTransform& transform,
+                       const JournalPlace& place, std::uint32_t pieceSize) noexcept {
+    SaveReport report;
     if (!transform.CanChange()) {
-        return;
+        return report;
     }
     try {
         if (!IsDiskFilePath(documentPath)) {
-            return;
+            return report;
         }
         RewriteLock lock;
-        if (!LockForRewrite(lock, documentPath, place)) {
-            return;
+        if (!LockForRewrite(lock, documentPath, place, report)) {
+            return report;
         }
         if (lock.abandoned()) {
             // A host died in the middle of a save of this document.
-            RecoverJournals(place, false);
+            RecoverJournals(place, false, report);
         }
         const std::string folder = JournalFolder(place);
         if (folder.empty() && BesideJournal(documentPath).empty()) {
-            TellNoRoom(documentPath);
-            return;
+            TellNoRoom(report, documentPath);
+            return report;
         }
         File document;
-        if (!Held(document, documentPath, folder)) {
-            return;
+        if (!Held(report, document, documentPath, folder)) {
+            return report;
         }
         if (GetFileType(document.handle()) != FILE_TYPE_DISK) {
-            return;
+            return report;
         }
         const std::uint64_t savedSize = document.GetLength();
         ContentPieces pieces;
         if (!pieces.Allocate(pieceSize, savedSize)) {
-            Tell({"There is not enough memory to convert the file ", documentPath,
-                  ". It was left as saved."});
-            return;
+            report.Tell({"There is not enough memory to convert the file ", documentPath,
+                         ". It was left as saved."});
+            return report;
         }
         PrivateSecurity security;
         DWORD error = ERROR_SUCCESS;
         if (!security.Make(error)) {
-            Tell({"The file ", documentPath,
-                  " was not converted: the rights of its temporary copy could not be set (error ",
-                  ErrorText(error).text, "). It was left as saved."});
-            return;
+            report.error = error;
+            report.Tell({"The file ", documentPath,
+                         " was not converted: the rights of its temporary copy could not be set "
+                         "(error ",
+                         ErrorText(error).text, "). It was left as saved."});
+            return report;
         }
         Rewrite rewrite{
-            documentPath,   transform,     place, lock,   document,        pieces, savedSize,
-            security.get(), std::string(), false, File(), JournalRecord(), 0};
+            report,    documentPath,   transform,     place, lock,   document,        pieces,
+            savedSize, security.get(), std::string(), false, File(), JournalRecord(), 0};
         std::wstring wide;
         framework::WidenExactly(documentPath, framework::FileCodePage(), wide);
         rewrite.record.document = wide;
@@ -374,11 +384,12 @@ void RewriteFile(const char* documentPath, const SaveTransform& transform,
         RewriteHeld(rewrite, folder);
     } catch (const FileException& e) {
         // A read of the held document failed before it was touched.
-        TellFileError(e);
+        report.TellFileError(e);
     } catch (const std::bad_alloc&) {
         // Only texts made before the document is touched can get here: it is untouched.
-        Tell({"There is not enough memory to convert the file ", documentPath, "."});
+        report.Tell({"There is not enough memory to convert the file ", documentPath, "."});
     }
+    return report;
 }
 
 } // namespace eolwise

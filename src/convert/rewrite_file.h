@@ -30,6 +30,7 @@
 // nothing, or of binary content (a NUL byte), ends at 1: it writes nothing to the document.
 
 #include "convert/journal_place.h"
+#include "convert/save_report.h"
 #include "convert/save_transform.h"
 
 #include <cstdint>
@@ -39,11 +40,11 @@ namespace eolwise {
 // Bytes of saved content that a save holds in memory at a time.
 constexpr std::uint32_t kPieceSize = 1u << 20;
 
-// Rewrites the file at documentPath with transform, in place, through the steps above.
-// Failures are shown to the user, never returned or thrown. A document that is not a file on a
-// disk (a device such as nul.c, a pipe) is left alone at once. Saves of one document take turns.
+// Rewrites the file at documentPath with transform, in place, through the steps above, and
+// reports what it did: nothing is shown, nothing thrown. A document that is not a file on a disk
+// (a device such as nul.c, a pipe) is left alone at once. Saves of one document take turns.
 // Tests pass a small pieceSize (1 to 2^30) to make many pieces of a small file.
-void RewriteFile(const char* documentPath, const SaveTransform& transform,
-                 const JournalPlace& place, std::uint32_t pieceSize = kPieceSize) noexcept;
+SaveReport RewriteFile(const char* documentPath, const SaveTransform& transform,
+                       const JournalPlace& place, std::uint32_t pieceSize = kPieceSize) noexcept;
 
 } // namespace eolwise

@@ -1,8 +1,6 @@
 #include "convert/rewrite_lock.h"
 
-#include "convert/tell_user.h"
 #include "framework/fault_injection.h"
-#include "framework/message_box.h"
 #include "framework/process_user.h"
 
 #include <sddl.h>
@@ -11,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace eolwise {
 
@@ -28,9 +25,9 @@ constexpr const char* kNamespaces[] = {"Global", "Local"};
 constexpr DWORD kProgressEvery = 100;
 constexpr DWORD kLookEvery = 250;
 
-// The locks this thread holds, innermost first, through outer_; the outermost keeps the
-// messages. The system's lock is recursive: a save started again on this thread while one of
-// the same document runs must not run over the first one's files.
+// The locks this thread holds, innermost first, through outer_. The system's lock is recursive: a
+// save started again on this thread while one of the same document runs must not run over the first
+// one's files.
 thread_local RewriteLock* t_held = nullptr;
 
 // The system's objects for the locks this process used: each is made once a process, and kept.
@@ -146,17 +143,6 @@ RewriteLock::~RewriteLock() {
     }
     t_held = outer_;
     ReleaseMutex(mutex_);
-    if (outer_ != nullptr) {
-        return;
-    }
-    for (std::size_t at = 0; at <= messages_.size(); ++at) {
-        if (at == shortOfMemoryAt_) {
-            framework::ShowMessageBox(kShortOfMemoryText, MB_OK);
-        }
-        if (at < messages_.size()) {
-            framework::ShowMessageBox(messages_[at].c_str(), MB_OK);
-        }
-    }
 }
 
 RewriteLock::Result RewriteLock::TakeDocument(const char* key, const char* documentPath,
@@ -279,32 +265,6 @@ void RewriteLock::Progress() {
         // Fails when the count is already up: a waiter has not looked since.
         ReleaseSemaphore(progress_, 1, nullptr);
     }
-}
-
-bool RewriteLock::KeepMessage(std::string& text) {
-    RewriteLock* keeper = t_held;
-    if (keeper == nullptr) {
-        return false;
-    }
-    while (keeper->outer_ != nullptr) {
-        keeper = keeper->outer_;
-    }
-    keeper->messages_.push_back(std::move(text));
-    return true;
-}
-
-bool RewriteLock::KeepShortOfMemory() noexcept {
-    RewriteLock* keeper = t_held;
-    if (keeper == nullptr) {
-        return false;
-    }
-    while (keeper->outer_ != nullptr) {
-        keeper = keeper->outer_;
-    }
-    if (keeper->shortOfMemoryAt_ == kNowhere) {
-        keeper->shortOfMemoryAt_ = keeper->messages_.size();
-    }
-    return true;
 }
 
 } // namespace eolwise

@@ -10,17 +10,15 @@
 // A waiter waits as long as the holder makes progress, and gives up once it has made none for a
 // few seconds: a host frozen in the middle of a save holds up nobody for long.
 //
-// Nobody waits on a person inside a lock: the messages of the thread that holds one are kept,
-// and shown once it is released, so another host's save waits only for file work.
+// Nobody waits on a person inside a lock: a save reports what it did, and the host shows that
+// once the lock is released, so another host's save waits only for file work.
 
 #include "framework/owners.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace eolwise {
 
@@ -33,7 +31,6 @@ public:
     };
 
     RewriteLock() = default;
-    // Releases the lock, then shows the messages kept while it was held, in order, once each.
     ~RewriteLock();
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
@@ -51,17 +48,7 @@ public:
     // the system every so often.
     void Progress();
 
-    // For a message of this thread: true when the thread holds a lock, which then takes text
-    // (leaving it empty) and keeps it until it is released. Throws std::bad_alloc, and then
-    // keeps nothing.
-    static bool KeepMessage(std::string& text);
-
-    // The same for a message that memory could not be found for: the lock says so, once.
-    static bool KeepShortOfMemory() noexcept;
-
 private:
-    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-
     Result Take(const char* prefix, const std::string& rest, DWORD wait, DWORD& error);
     Result Wait(DWORD wait, DWORD& error);
     void FindProgress();
@@ -77,11 +64,8 @@ private:
     DWORD lastProgress_ = 0;
     bool owned_ = false;
     bool abandoned_ = false;
-    // The lock this thread took before this one, which keeps the messages of both.
+    // The lock this thread took before this one.
     RewriteLock* outer_ = nullptr;
-    std::vector<std::string> messages_;
-    // Where among them the lack of memory is told, if anywhere.
-    std::size_t shortOfMemoryAt_ = kNowhere;
 };
 
 // How long a save waits on a holder that makes no progress before it leaves its file as saved,

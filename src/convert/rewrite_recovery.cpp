@@ -40,6 +40,7 @@ struct Found {
 };
 
 struct Recovery {
+    SaveReport& report;
     const JournalPlace& place;
     const Found& found;
     bool atStart;
@@ -68,7 +69,7 @@ void GiveOver(Recovery& r, const char* what) {
         CutJournalRecord(r.journal, r.record);
         r.journal.Close();
     } catch (const FileException&) {
-        TellKept(r.document, what, where);
+        TellKept(r.report, r.document, what, where);
         return;
     }
     if (r.found.beside) {
@@ -80,13 +81,13 @@ void GiveOver(Recovery& r, const char* what) {
             where = given;
         }
     }
-    TellKept(r.document, what, where);
+    TellKept(r.report, r.document, what, where);
 }
 
 // A journal that stays is told once, at the start; a save's own look retries it quietly.
 void Stays(const Recovery& r, const char* what) {
     if (r.atStart) {
-        TellKept(r.document, what, r.found.path);
+        TellKept(r.report, r.document, what, r.found.path);
     }
 }
 
@@ -147,11 +148,11 @@ void Restore(Recovery& r) {
         return;
     }
     EndJournal(r);
-    TellRestored(r.document);
+    TellRestored(r.report, r.document);
 }
 
-void Recover(const JournalPlace& place, const Found& found, bool atStart) {
-    Recovery r{place, found, atStart, File(), JournalRecord(), std::string()};
+void Recover(const JournalPlace& place, const Found& found, bool atStart, SaveReport& report) {
+    Recovery r{report, place, found, atStart, File(), JournalRecord(), std::string()};
     try {
         // Shared for reading alone: a running save holds its journal without sharing.
         r.journal.Open(found.path.c_str(), File::modeReadWrite | File::shareRead);
@@ -239,19 +240,21 @@ std::vector<Found> Journals(const JournalPlace& place) {
 
 } // namespace
 
-void RecoverJournals(const JournalPlace& place, bool atStart) {
+void RecoverJournals(const JournalPlace& place, bool atStart, SaveReport& report) {
     for (const Found& found : Journals(place)) {
-        Recover(place, found, atStart);
+        Recover(place, found, atStart, report);
     }
 }
 
-void RecoverInterruptedSaves(const JournalPlace& place) noexcept {
+SaveReport RecoverInterruptedSaves(const JournalPlace& place) noexcept {
+    SaveReport report;
     try {
-        RecoverJournals(place, true);
-        RecoverEarlierNotes(place, true);
+        RecoverJournals(place, true, report);
+        RecoverEarlierNotes(place, true, report);
     } catch (const std::bad_alloc&) {
         // Nothing was touched that is not whole again; what is left stays for the next start.
     }
+    return report;
 }
 
 } // namespace eolwise

@@ -9,15 +9,16 @@
 // a document on a local disk is opened. A journal stays while its document can't be restored yet.
 
 #include "convert/journal_place.h"
+#include "convert/save_report.h"
 
 namespace eolwise {
 
-// For the module's start: the journals, then the notes of versions before journals. A journal
-// that a running save holds is its own. Never throws.
-void RecoverInterruptedSaves(const JournalPlace& place) noexcept;
+// For the module's start: the journals, then the notes of versions before journals, and what
+// the user is to be told of them. A journal that a running save holds is its own. Never throws.
+SaveReport RecoverInterruptedSaves(const JournalPlace& place) noexcept;
 
 // The journals alone, for a save that found its document's lock abandoned: a journal that
 // stays is told of at the start only. Throws std::bad_alloc.
-void RecoverJournals(const JournalPlace& place, bool atStart);
+void RecoverJournals(const JournalPlace& place, bool atStart, SaveReport& report);
 
 } // namespace eolwise

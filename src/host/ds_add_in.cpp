@@ -7,6 +7,7 @@
 #include "host/commands.h"
 #include "host/host_allocation.h"
 #include "host/rewrite_note_value.h"
+#include "host/save_rewrite.h"
 #include "resource.h"
 
 namespace eolwise {
@@ -59,7 +60,7 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
     }
     cookie_ = cookie;
     // A rewrite that a host left unended when it died is recovered before this one saves.
-    RecoverInterruptedSaves(RewriteJournalPlace());
+    ShowSaveReport(RecoverInterruptedSaves(RewriteJournalPlace()));
 
     ComPtr<Commands> commands = NewHostObject<Commands>();
     RETURN_HR_IF(E_OUTOFMEMORY, commands == nullptr);

@@ -168,7 +168,7 @@ TEST_F(RewriteRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
                 LeaveNoteFile(path, copy, kSaved.size(), "r", IdOf(copy), OwnFolder(),
                               ComputerName());
             }
-            eolwise::RecoverInterruptedSaves(place_);
+            Recover(place_);
             EXPECT_FALSE(NoteLeft());
             const std::string expected = row.restored ? kSaved : row.document;
             EXPECT_EQ(ReadWholeFile(path), expected);
@@ -278,7 +278,7 @@ TEST_F(RewriteRecoveryTest, OnlyTheAddInsOwnFilesAreTouched) {
                           row.folder.empty() ? OwnFolder() : row.folder,
                           row.form == Elsewhere ? "ELSEWHERE" : ComputerName());
         }
-        eolwise::RecoverInterruptedSaves(place_);
+        Recover(place_);
         EXPECT_EQ(ReadWholeFile(document), row.after) << "the document";
         EXPECT_EQ(FileExists(row.copy), row.copyStays) << "the file named as the copy";
         if (row.copyStays) {
@@ -327,7 +327,7 @@ TEST_F(RewriteRecoveryTest, AMissingDocumentIsMadeAgainWithItsRightsAndAttribute
                                      "mode=2",           "size=" + std::to_string(kSaved.size()),
                                      "attributes=26",    "dacl=" + dacl};
     ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), kSaved);
     EXPECT_EQ(daclOf(path), dacl);
     EXPECT_EQ(GetFileAttributesA(path.c_str()), 0x26u);
@@ -347,7 +347,7 @@ TEST_F(RewriteRecoveryTest, ADocumentInUseIsRestoredOnceItIsLetGo) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_TRUE(NoteLeft());
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
@@ -359,9 +359,9 @@ TEST_F(RewriteRecoveryTest, ADocumentInUseIsRestoredOnceItIsLetGo) {
     CloseHandle(other);
     messages_.clear();
     const std::string second = Document("second.txt", "c\nd\n");
-    eolwise::RewriteFile(second.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(second.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb") << "recovered at a save";
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), kSaved);
     EXPECT_EQ(ReadWholeFile(second), "c\r\nd\r\n");
     EXPECT_FALSE(FileExists(copy));
@@ -386,7 +386,7 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
         WaitForSingleObject(release, 10000);
     });
     WaitForSingleObject(held, 40000);
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     SetEvent(release);
     rewrite.Join();
     CloseHandle(held);
@@ -429,7 +429,7 @@ TEST_F(RewriteRecoveryTest, NotesThatAreNotTheUsersOwnAreIgnored) {
             GTEST_SKIP() << "this system does not let a file's owner be set";
         }
         const DWORD start = GetTickCount();
-        eolwise::RecoverInterruptedSaves(place_);
+        Recover(place_);
         EXPECT_LT(GetTickCount() - start, 1000u) << "a path on a share was opened";
         EXPECT_EQ(ReadWholeFile(path), "");
         EXPECT_TRUE(FileExists(copy));
@@ -446,11 +446,11 @@ TEST_F(RewriteRecoveryTest, ASaveRecoversNoNote) {
     const std::string copy = Copy(kSaved);
     LeaveNote(lost, copy, kSaved.size());
     const std::string other = Document("other.txt", "c\nd\n");
-    eolwise::RewriteFile(other.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(other.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_EQ(ReadWholeFile(other), "c\r\nd\r\n");
     EXPECT_FALSE(FileExists(lost));
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(lost), kSaved);
     EXPECT_FALSE(FileExists(copy));
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
@@ -471,7 +471,7 @@ TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
     ASSERT_TRUE(WriteWholeFile(wide, "a\r\nb"));
     const std::string copy = Copy(kSaved);
     LeaveNote(narrowed(CP_OEMCP), copy, kSaved.size(), "codepage=" + std::to_string(GetOEMCP()));
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(wide), kSaved);
     EXPECT_EQ(FilesIn(documents_.path()), std::vector<std::string>{narrowed(CP_ACP)});
     EXPECT_FALSE(FileExists(copy));

@@ -7,6 +7,7 @@
 #include "framework/fault_injection.h"
 
 #include "message_box_recorder.h"
+#include "rewrite_fixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -113,7 +114,7 @@ inline std::vector<FaultSite> CleanRun(const std::string& path, eolwise::LineEnd
                                        std::uint32_t pieceSize = eolwise::kPieceSize) {
     FaultPlan clean;
     FaultScope faults(clean);
-    eolwise::RewriteFile(path.c_str(), eolwise::SaveTransform{mode}, place, pieceSize);
+    Save(path.c_str(), eolwise::SaveTransform{mode}, place, pieceSize);
     return clean.sites;
 }
 

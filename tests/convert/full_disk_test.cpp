@@ -7,7 +7,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 // A real full disk: EOLWISE_FULL_DISK names the root of a 64 KiB file system of this test's own.
 class FullDiskTest : public RewriteFixture {
@@ -58,7 +57,7 @@ TEST_F(FullDiskTest, GrowthOnAFullDiskLeavesTheDocumentAsSaved) {
     FillLeaving(saved.size() + 8 * 1024);
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + document + " could not be written.");
@@ -77,7 +76,7 @@ TEST_F(FullDiskTest, AShrinkingSaveNeedsNoFreeBlock) {
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
     FillLeaving(0);
-    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     EXPECT_EQ(ReadWholeFile(document).size(), saved.size() * 2 / 3) << "not converted";
 }
@@ -89,7 +88,7 @@ TEST_F(FullDiskTest, AFullJournalFolderSendsTheJournalBesideTheDocument) {
     place_.folder = disk_ + "\\";
     const std::string document = documents_ / "notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, BareLines()));
-    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     const std::string content = ReadWholeFile(document);
     EXPECT_EQ(content.size(), BareLines().size() * 3 / 2) << "the document was not converted";
@@ -105,7 +104,7 @@ TEST_F(FullDiskTest, NoRoomForTheJournalAnywhereLeavesTheDocumentAlone) {
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
     place_.folder = disk_ + "\\";
-    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + document +
                                              ".tmp - error " + std::to_string(ERROR_DISK_FULL));

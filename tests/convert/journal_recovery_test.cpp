@@ -15,7 +15,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RecoverInterruptedSaves;
 using namespace std::string_literals;
 
 const std::string kSaved = "a\nb\n";
@@ -66,21 +65,10 @@ protected:
 
     // A pointer to a journal beside its document.
     void Point(const std::string& journal, FILETIME time) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%08lx%08lx",
-                      static_cast<unsigned long>(time.dwHighDateTime),
-                      static_cast<unsigned long>(time.dwLowDateTime));
-        const std::string key = recordKey_ + "\\Journals";
-        ASSERT_EQ(framework::WriteStrings({HKEY_CURRENT_USER, key.c_str(), journal.c_str()},
-                                          {std::string(text)}),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(eolwise::WritePointer(place_, journal, time), static_cast<DWORD>(ERROR_SUCCESS));
     }
 
-    std::vector<std::string> Pointers() const {
-        std::vector<std::string> names;
-        framework::ReadValueNames(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str(), names);
-        return names;
-    }
+    std::vector<eolwise::JournalPointer> Pointers() const { return eolwise::ReadPointers(place_); }
 
     static FILETIME Now() {
         FILETIME now;
@@ -142,7 +130,7 @@ TEST_F(JournalRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
             }
             // Whatever the temporary folder is at this start.
             UseTemporaryFolder(documents_ / "another-temp");
-            RecoverInterruptedSaves(place_);
+            Recover(place_);
             UseTemporaryFolder(temporaryFolder_);
             EXPECT_EQ(ReadWholeFile(path), row.restored ? kSaved : row.document);
             EXPECT_EQ(FileExists(journal), beside && row.kept) << "the journal";
@@ -182,7 +170,7 @@ TEST_F(JournalRecoveryTest, TheRecordKeepsTheWholeTransform) {
     EXPECT_TRUE(record.transform == transform);
     EXPECT_EQ(record.savedSize, 6u);
     EXPECT_TRUE(record.document == std::wstring(path.begin(), path.end()));
-    RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, Restored(path));
@@ -220,7 +208,7 @@ TEST_F(JournalRecoveryTest, OnlyTheUsersOwnJournalsAreBelieved) {
     SetLastWrite(users, LongAgo());
     Point(users, began);
 
-    RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), "");
     EXPECT_EQ(ReadWholeFile(other), "mine\n");
     EXPECT_EQ(ReadWholeFile(users), "the user's own");
@@ -245,7 +233,7 @@ TEST_F(JournalRecoveryTest, AJournalOfAnotherAccountIsIgnored) {
         DeleteFileA(path.c_str());
         GTEST_SKIP() << "this system does not let a file's owner be set";
     }
-    RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), "");
     EXPECT_TRUE(FileExists(InFolder()));
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -262,7 +250,7 @@ TEST_F(JournalRecoveryTest, ADocumentOffTheLocalDisksIsNotOpened) {
         messages_.clear();
         Journal(InFolder(), path, kSaved, eolwise::SaveTransform{LineEndingMode::Windows}, Now());
         const DWORD start = GetTickCount();
-        RecoverInterruptedSaves(place_);
+        Recover(place_);
         EXPECT_LT(GetTickCount() - start, 1000u) << "waited on the document";
         const std::string given = journalFolder_ + "\\eol1.saved";
         ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
@@ -285,7 +273,7 @@ TEST_F(JournalRecoveryTest, AJournalStaysWhileItsSaveRunsOrItsDocumentIsHeld) {
         const HANDLE running = CreateFileA(InFolder().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                            nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(running, INVALID_HANDLE_VALUE);
-        RecoverInterruptedSaves(place_);
+        Recover(place_);
         CloseHandle(running);
     }
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -294,14 +282,14 @@ TEST_F(JournalRecoveryTest, AJournalStaysWhileItsSaveRunsOrItsDocumentIsHeld) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    RecoverInterruptedSaves(place_);
+    Recover(place_);
     CloseHandle(other);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               Kept(path, "the file is in use by another program", InFolder()));
     EXPECT_TRUE(FileExists(InFolder()));
     messages_.clear();
-    RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), kSaved);
     EXPECT_FALSE(FileExists(InFolder()));
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
@@ -329,8 +317,7 @@ TEST_F(JournalRecoveryTest, AnAbandonedLockIsRecoveredFrom) {
             });
         }
         Document("saved.txt", "c\nd\n");
-        eolwise::RewriteFile(saved.c_str(), eolwise::SaveTransform{LineEndingMode::Windows},
-                             place_);
+        Save(saved.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         EXPECT_EQ(ReadWholeFile(saved), "c\r\nd\r\n");
         EXPECT_EQ(ReadWholeFile(lost), abandoned ? kSaved : "a\r\n\n\0\0"s);
         EXPECT_EQ(FileExists(InFolder()), !abandoned);

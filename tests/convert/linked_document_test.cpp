@@ -9,7 +9,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 class LinkedDocumentTest : public RewriteFixture {
 protected:
@@ -40,7 +39,7 @@ TEST_F(LinkedDocumentTest, ADocumentReachedThroughALinkHasItsTargetConverted) {
             }
             ASSERT_TRUE(WriteWholeFile(target, "a\r\nb\r\n"));
             const std::string path = folder_ + "\\" + link;
-            RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
             EXPECT_EQ(ReadWholeFile(target), "a\nb\n");
             EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
             EXPECT_FALSE(FileExists(path + ".tmp"));
@@ -52,7 +51,7 @@ TEST_F(LinkedDocumentTest, ADocumentReachedThroughALinkHasItsTargetConverted) {
 // The script checks its mode afterwards.
 TEST_F(LinkedDocumentTest, APrivateDocumentIsConverted) {
     const std::string path = folder_ + "\\private.txt";
-    RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }

@@ -6,9 +6,10 @@
 //
 // The journals live in JOURNAL_FOLDER (made where missing, if its parent is there), and the
 // pointers to journals beside their documents in a key of this program's own. POINTER_VALUES
-// lists the values that key holds after the cut, one a line: "NAME TYPE HEX", the data as the
-// registry stores it (UTF-16 for strings); an empty file leaves the key empty. Every message box is
-// recorded instead of shown, and printed as one line, "message: TEXT".
+// lists the values that key holds after the cut, one a line: "NAME TYPE DATA", the name in UTF-16
+// and the data as the registry stores it (UTF-16 for strings), both in hex; an empty file leaves
+// the key empty. Every message that the save or the recovery reports is printed as one line,
+// "message: TEXT".
 #include "convert/line_ending_mode.h"
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_recovery.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr char kNoteKey[] = "Software\\Eolwise tests\\power-cut";
-constexpr char kPointerKey[] = "Software\\Eolwise tests\\power-cut\\Journals";
 
 // The journals in folder (made where missing, if its parent is there), the pointers and the
 // earlier note in the key above.
@@ -36,10 +36,8 @@ eolwise::JournalPlace Place(const char* folder) {
     return {HKEY_CURRENT_USER, kNoteKey, "RewriteInProgress", std::string(folder) + "\\"};
 }
 
-void PrintMessages(const MessageBoxRecorder& messages) {
-    for (const RecordedMessageBox& box : messages.boxes()) {
-        std::printf("message: %s\n", box.text.c_str());
-    }
+void PrintMessages(const eolwise::SaveReport& report) {
+    report.ForEachMessage([](const char* text) { std::printf("message: %s\n", text); });
 }
 
 std::vector<BYTE> FromHex(const std::string& hex) {
@@ -51,17 +49,16 @@ std::vector<BYTE> FromHex(const std::string& hex) {
 }
 
 void ForgetKeys() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, kPointerKey);
     RegDeleteKeyA(HKEY_CURRENT_USER, kNoteKey);
 }
 
-// Makes the pointers' key hold exactly the values listed in the file at path.
+// Makes the key hold exactly the values listed in the file at path.
 bool PutPointerValues(const char* path) {
     ForgetKeys();
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kPointerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kNoteKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
-        std::fprintf(stderr, "cannot make the key %s\n", kPointerKey);
+        std::fprintf(stderr, "cannot make the key %s\n", kNoteKey);
         return false;
     }
     std::ifstream values(path);
@@ -72,7 +69,9 @@ bool PutPointerValues(const char* path) {
         std::string name, hex;
         DWORD type = 0;
         fields >> name >> type >> hex;
-        const std::wstring wideName(name.begin(), name.end());
+        const std::vector<BYTE> spelled = FromHex(name);
+        const std::wstring wideName(reinterpret_cast<const wchar_t*>(spelled.data()),
+                                    spelled.size() / sizeof(wchar_t));
         const std::vector<BYTE> data = FromHex(hex);
         put = RegSetValueExW(key, wideName.c_str(), 0, type, data.data(),
                              static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
@@ -93,21 +92,22 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Nothing of the add-in's may wait for a click.
     MessageBoxRecorder messages;
     if (argc == 6 && std::strcmp(argv[1], "save") == 0) {
         ForgetKeys();
         const auto mode = static_cast<eolwise::LineEndingMode>(std::atoi(argv[3]));
-        eolwise::RewriteFile(argv[2], eolwise::SaveTransform{mode}, Place(argv[5]),
-                             static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
-        PrintMessages(messages);
+        const eolwise::SaveReport report =
+            eolwise::RewriteFile(argv[2], eolwise::SaveTransform{mode}, Place(argv[5]),
+                                 static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+        PrintMessages(report);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "recover") == 0) {
         if (!PutPointerValues(argv[3])) {
             return 1;
         }
-        eolwise::RecoverInterruptedSaves(Place(argv[2]));
-        PrintMessages(messages);
+        PrintMessages(eolwise::RecoverInterruptedSaves(Place(argv[2])));
         return 0;
     }
     return Usage();

@@ -43,7 +43,7 @@ SAVES = [(10 * 1024, os.path.join("missing", "journals")), (10 * 1024, "journals
          (3 * 1024 * 1024, "journals")]
 MODE_WINDOWS = 2
 PIECE_SIZE = 1 << 20
-NOTE_KEY = "journals"  # last part of the driver's pointers' key
+NOTE_KEY = "power-cut"  # last part of the driver's key, which holds the pointers
 JOURNAL_MARK = b"EolJrnl\x01"  # the last bytes of a journal
 SKIP = 77
 
@@ -719,7 +719,7 @@ def materialise(root, files, numbers, note, note_file, began):
         os.utime(document, (began, began))
     with open(note_file, "w") as f:
         for name, (kind, data) in sorted(note.items()):
-            f.write("%s %d %s\n" % (name, kind, renumbered(data).hex()))
+            f.write("%s %d %s\n" % (name.encode("utf-16-le").hex(), kind, renumbered(data).hex()))
 
 
 def check(root, saved, converted, messages):

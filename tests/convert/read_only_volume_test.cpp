@@ -7,7 +7,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 // A real read-only volume: EOLWISE_READ_ONLY_VOLUME names the root of a file system of this
 // test's own, mounted read-only, that holds notes.txt.
@@ -31,7 +30,7 @@ TEST_F(ReadOnlyVolumeTest, ADocumentThatCantBeReplacedIsNotCalledLost) {
     const std::string document = volume_ + "\\notes.txt";
     const std::string saved = "one\ntwo\r\nthree\n";
     ASSERT_EQ(ReadWholeFile(document), saved);
-    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_EQ(ReadWholeFile(document), saved);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text.find("could not be restored"), std::string::npos)
@@ -45,7 +44,7 @@ TEST_F(ReadOnlyVolumeTest, AReadOnlyJournalFolderSendsTheJournalBesideTheDocumen
     place_.folder = volume_ + "\\";
     const std::string document = documents_ / "notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, "one\ntwo\r\nthree\n"));
-    RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     EXPECT_EQ(ReadWholeFile(document), "one\r\ntwo\r\nthree\r\n");
     EXPECT_FALSE(FileExists(document + ".tmp"));

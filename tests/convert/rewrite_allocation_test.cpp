@@ -53,7 +53,6 @@ void* operator new(std::size_t size) {
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 using RewriteAllocationTest = RewriteFixture;
 
@@ -73,7 +72,7 @@ TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
         {
             const std::string path = Document("sweep.txt", saved);
             const CountedAllocations counted(0);
-            RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
             allocations = g_allocations;
         }
         ASSERT_GT(allocations, 0) << "operator new is not the one this program replaced";
@@ -84,7 +83,7 @@ TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
             const std::string path = Document("sweep.txt", saved);
             {
                 const CountedAllocations counted(n);
-                RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+                Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
             }
             const std::string content = ReadWholeFile(path);
             EXPECT_TRUE(content == saved || content == converted)

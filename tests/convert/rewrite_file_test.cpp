@@ -11,7 +11,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 using RewriteFileTest = RewriteFixture;
 
@@ -36,7 +35,7 @@ TEST_F(RewriteFileTest, UnchangedFilesAreLeftAsSaved) {
             FaultPlan plan;
             {
                 FaultScope faults(plan);
-                RewriteFile(path.c_str(), eolwise::SaveTransform{row.mode}, place_, pieceSize);
+                Save(path.c_str(), eolwise::SaveTransform{row.mode}, place_, pieceSize);
             }
             EXPECT_EQ(ReadWholeFile(path), row.content);
             EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo())) << "written anew";
@@ -77,7 +76,7 @@ TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
         expected.resize(mode == LineEndingMode::Unix ? eolwise::ConvertToUnix(bytes, n, out)
                                                      : eolwise::ConvertToWindows(bytes, n, out));
         const std::string path = Document("large.txt", content);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{mode}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{mode}, place_);
         const std::string got = ReadWholeFile(path);
         const auto mismatch =
             std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
@@ -118,7 +117,7 @@ TEST_F(RewriteFileTest, ContentWithANulByteIsLeftAsSaved) {
     for (const auto& file : files) {
         for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
             const std::string path = Document(file.name, file.content);
-            RewriteFile(path.c_str(), eolwise::SaveTransform{mode}, place_, 1024);
+            Save(path.c_str(), eolwise::SaveTransform{mode}, place_, 1024);
             EXPECT_EQ(ReadWholeFile(path), file.content)
                 << file.name << " changed in mode " << static_cast<int>(mode);
             EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()))
@@ -139,7 +138,7 @@ TEST_F(RewriteFileTest, ADocumentThatIsNotAFileOnADiskIsLeftAlone) {
         const DWORD start = GetTickCount();
         {
             FaultScope faults(plan);
-            RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
         }
         EXPECT_LT(GetTickCount() - start, 1000u);
         EXPECT_TRUE(plan.sites.empty()) << Spell(plan.sites);
@@ -155,7 +154,7 @@ TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
     FaultPlan plan;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Write), 0)
         << "wrote while the document could not be held for writing: " << Spell(plan.sites);
@@ -185,7 +184,7 @@ TEST_F(RewriteFileTest, TheJournalIsAFileOfItsOwnInTheJournalFolder) {
     };
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(during.size(), 1u) << "files in the journal folder while the save ran";
     EXPECT_TRUE(temporary.empty()) << temporary[0];
@@ -206,19 +205,19 @@ TEST_F(RewriteFileTest, WithoutAJournalFolderTheJournalGoesBesideTheDocument) {
     WithoutJournalFolder();
     const std::string path = Document("notes.txt", "a\r\nb");
     long long besideSize = -1;
-    std::vector<std::string> pointers;
+    std::vector<eolwise::JournalPointer> pointers;
     FaultPlan plan;
     plan.atFirstFlush = [&] {
         besideSize = SizeOf(path + ".tmp");
-        framework::ReadValueNames(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str(), pointers);
+        pointers = eolwise::ReadPointers(place_);
     };
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     }
     EXPECT_GT(besideSize, 4) << path << ".tmp did not hold the journal";
     ASSERT_EQ(pointers.size(), 1u);
-    EXPECT_EQ(pointers[0], path + ".tmp");
+    EXPECT_EQ(pointers[0].journal, path + ".tmp");
     EXPECT_FALSE(FileExists(path + ".tmp"));
     EXPECT_EQ(ReadWholeFile(path), "a\nb");
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -236,7 +235,7 @@ TEST_F(RewriteFileTest, DocumentWithoutRoomForTheNameBesideItIsRefused) {
         const std::string path = Document(std::string(150, 'd') + "\\" + name, "a\r\nb");
         ASSERT_EQ(path.size(), length);
         messages_.clear();
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
         if (length + sizeof(".tmp") <= MAX_PATH) {
             EXPECT_EQ(ReadWholeFile(path), "a\nb");
             EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -258,7 +257,7 @@ TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
     WithoutJournalFolder();
     const std::string path = Document("notes.txt", "a\r\nb");
     const std::string mine = UserFile(path + ".tmp", "the user's own");
-    RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + mine + " - error " +
                                              std::to_string(ERROR_FILE_EXISTS));
@@ -303,7 +302,7 @@ TEST_F(RewriteFileTest, TheJournalIsOnTheDiskBeforeTheDocumentIsTouchedAndGoesAf
             };
             {
                 FaultScope faults(plan);
-                RewriteFile(path.c_str(), eolwise::SaveTransform{row.mode}, place_, pieceSize);
+                Save(path.c_str(), eolwise::SaveTransform{row.mode}, place_, pieceSize);
             }
             EXPECT_FALSE(touchedEarly)
                 << "the document changed before the journal's flush: " << Spell(plan.sites);
@@ -326,7 +325,7 @@ TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     messages_.onShow([&] { whileShown = ReadWholeFile(path); });
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
@@ -342,7 +341,7 @@ TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
     plan.failOccurrence = 1;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
@@ -362,7 +361,7 @@ TEST_F(RewriteFileTest, FailedPutBackKeepsTheJournalAndSaysWhere) {
     messages_.clear();
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(messages_.boxes().size(), 2u) << MessageTexts();
     const std::string keeper = NamedKeeper(messages_.boxes());
@@ -372,7 +371,7 @@ TEST_F(RewriteFileTest, FailedPutBackKeepsTheJournalAndSaysWhere) {
     EXPECT_EQ(ReadWholeFile(keeper).substr(0, 4), "a\nb\n");
     EXPECT_EQ(FilesIn(journalFolder_), std::vector<std::string>{keeper});
     messages_.clear();
-    eolwise::RecoverInterruptedSaves(place_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), "a\nb\n") << MessageTexts();
     EXPECT_FALSE(FileExists(keeper));
 }
@@ -410,8 +409,8 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
                 plan.failPutBack = failPutBack;
                 {
                     FaultScope faults(plan);
-                    RewriteFile(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows},
-                                place_, pieceSize);
+                    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_,
+                         pieceSize);
                 }
                 const std::string content = ReadWholeFile(path);
                 const std::string keeper = NamedKeeper(messages_.boxes());

@@ -16,7 +16,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 using eolwise::RewriteLock;
 
 std::string ProcessUserSid() {
@@ -138,51 +137,56 @@ TEST_F(RewriteLockTest, TheLockIsTheUsersOwn) {
     }
 }
 
-// One save's messages, from a save of the same document started again under it (the host's,
-// from anything that let its messages in) and from its own end: none is shown while the lock is
-// held, and each is shown once, in order, on the save's own thread. A save of another document
-// started under it is not held up.
-TEST_F(RewriteLockTest, MessagesUnderTheLockWaitForItsRelease) {
+std::vector<std::string> Texts(const eolwise::SaveReport& report) {
+    std::vector<std::string> texts;
+    report.ForEachMessage([&](const char* text) { texts.push_back(text); });
+    return texts;
+}
+
+// A save of the same document started again under a save (the host's, from anything that let its
+// messages in) is refused, and one of another document is not held up. None shows anything: each
+// reports what it did, for the host to show once the save let go of the document and its lock.
+TEST_F(RewriteLockTest, ASaveStartedAgainUnderItsLockIsRefusedAndShowsNothing) {
     const std::string other = Document("other.txt", "c\nd\n");
     const std::string held = Document("held.txt", "e\nf\n");
     const HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const DWORD thread = GetCurrentThreadId();
-    std::vector<bool> shownFree;
-    messages_.onShow([&] {
-        EXPECT_EQ(GetCurrentThreadId(), thread);
-        shownFree.push_back(FreeForOthers(held));
-    });
+    eolwise::SaveReport again;
+    eolwise::SaveReport another;
     bool startedAgain = false;
+    bool freeUnder = true;
     FaultPlan plan;
     plan.onEach = [&](FaultSite site, int) {
         if (site == FaultSite::Hold && !startedAgain) {
             startedAgain = true;
-            RewriteFile(held.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
-            RewriteFile(other.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
-            EXPECT_TRUE(messages_.boxes().empty()) << "shown under the lock: " << MessageTexts();
+            const eolwise::SaveTransform windows{LineEndingMode::Windows};
+            again = eolwise::RewriteFile(held.c_str(), windows, place_);
+            another = eolwise::RewriteFile(other.c_str(), windows, place_);
+            freeUnder = FreeForOthers(held);
         }
     };
+    eolwise::SaveReport outer;
     {
         FaultScope faults(plan);
-        RewriteFile(held.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        outer = eolwise::RewriteFile(held.c_str(), eolwise::SaveTransform{LineEndingMode::Windows},
+                                     place_);
     }
     CloseHandle(holder);
     ASSERT_TRUE(startedAgain);
-    const std::vector<std::string> expected = {
-        "The file " + held +
-            " was not converted: another saved file was still being converted. It was left as "
-            "saved.",
-        "The file " + held +
-            " is in use by another program. It was left as saved, without conversion.",
-    };
-    std::vector<std::string> shown;
-    for (const RecordedMessageBox& box : messages_.boxes()) {
-        shown.push_back(box.text);
-    }
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(shownFree, std::vector<bool>(shown.size(), true)) << "the lock was still held";
+    EXPECT_FALSE(freeUnder) << "the lock was free while its save ran";
+    EXPECT_TRUE(FreeForOthers(held)) << "the lock was held once its save returned";
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    EXPECT_EQ(Texts(again),
+              (std::vector<std::string>{"The file " + held +
+                                        " was not converted: another saved file was still being "
+                                        "converted. It was left as saved."}));
+    EXPECT_TRUE(Texts(another).empty());
+    EXPECT_EQ(another.outcome, eolwise::SaveOutcome::Converted);
+    EXPECT_EQ(Texts(outer), (std::vector<std::string>{
+                                "The file " + held +
+                                " is in use by another program. It was left as saved, without "
+                                "conversion."}));
     EXPECT_EQ(ReadWholeFile(other), "c\r\nd\r\n");
     EXPECT_EQ(ReadWholeFile(held), "e\nf\n");
 }
@@ -215,11 +219,11 @@ TEST_F(RewriteLockTest, OnlyAHolderThatMovesOnIsWaitedFor) {
         });
         ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
         DWORD start = GetTickCount();
-        RewriteFile(free.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(free.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         EXPECT_LT(GetTickCount() - start, 1000u) << "the save of another document waited";
         EXPECT_EQ(ReadWholeFile(free), "c\r\nd\r\n");
         start = GetTickCount();
-        RewriteFile(frozen.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        Save(frozen.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         const DWORD took = GetTickCount() - start;
         holder.Join();
         CloseHandle(taken);

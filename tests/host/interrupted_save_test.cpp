@@ -140,10 +140,8 @@ protected:
         return std::string(data) + "\\Eolwise";
     }
 
-    static std::vector<std::string> Pointers() {
-        std::vector<std::string> names;
-        framework::ReadValueNames(HKEY_CURRENT_USER, EOLWISE_ADD_IN_KEY "\\Journals", names);
-        return names;
+    static std::vector<eolwise::JournalPointer> Pointers() {
+        return eolwise::ReadPointers(eolwise::RewriteJournalPlace());
     }
 
     bool JournalLeft() const { return !Pointers().empty() || !TemporaryFiles().empty(); }
@@ -271,7 +269,8 @@ TEST_F(InterruptedSave, ADocumentWrittenAfterTheKillIsLeftAlone) {
 // Hosts killed in the first moments of a save, many times, with the journal beside the document
 // (a file takes the journal folder's name): as soon as the pointer is written, and as soon as
 // the journal appears. Whatever each kill left, the next host's save converts the document, says
-// nothing, and leaves no journal or pointer behind.
+// nothing but that a document it found touched was restored, and leaves no journal or pointer
+// behind.
 TEST_F(InterruptedSave, AHostKilledAsItBeginsLeavesNothingThatBlocksTheNextSave) {
     const std::string own = JournalFolder();
     ASSERT_TRUE(FilesIn(own).empty()) << FilesIn(own)[0];
@@ -289,7 +288,12 @@ TEST_F(InterruptedSave, AHostKilledAsItBeginsLeavesNothingThatBlocksTheNextSave)
         WriteAll(document_, saved);
         kills += KillHostWhen(moments[attempt % 2]) ? 1 : 0;
         const Output next = RunProgram(Devhost("--set-mode 2 --save \"" + document_ + "\""));
-        EXPECT_TRUE(next.Starting("message:").empty()) << next.Text();
+        // A kill that came once the document was touched leaves it to be restored at the start.
+        for (const std::string& message : next.Starting("message:")) {
+            EXPECT_NE(message.find("The file was restored with the content it was saved with."),
+                      std::string::npos)
+                << next.Text();
+        }
         EXPECT_TRUE(ReadAll(document_) == WindowsForm(saved)) << "not converted";
         EXPECT_EQ(GetFileAttributesA(beside.c_str()), INVALID_FILE_ATTRIBUTES) << beside << " left";
         EXPECT_TRUE(Pointers().empty());

@@ -5,6 +5,9 @@
 // after each test that no journal, pointer or temporary file was left behind.
 
 #include "convert/journal_place.h"
+#include "convert/rewrite_file.h"
+#include "convert/rewrite_recovery.h"
+#include "framework/message_box.h"
 #include "framework/registry_value.h"
 
 #include "message_box_recorder.h"
@@ -15,6 +18,22 @@
 
 #include <string>
 #include <vector>
+
+// What a save or a recovery reports, shown as the host shows it: through the message box seam,
+// which the fixture records.
+inline void Show(const eolwise::SaveReport& report) {
+    report.ForEachMessage([](const char* text) { framework::ShowMessageBox(text, MB_OK); });
+}
+
+inline void Save(const char* path, const eolwise::SaveTransform& transform,
+                 const eolwise::JournalPlace& place,
+                 std::uint32_t pieceSize = eolwise::kPieceSize) {
+    Show(eolwise::RewriteFile(path, transform, place, pieceSize));
+}
+
+inline void Recover(const eolwise::JournalPlace& place) {
+    Show(eolwise::RecoverInterruptedSaves(place));
+}
 
 // A last-write time long past, so that any rewrite shows as a newer one.
 inline FILETIME LongAgo() {
@@ -150,12 +169,9 @@ protected:
         if (framework::ReadStrings(record_, note) != ERROR_FILE_NOT_FOUND) {
             ADD_FAILURE() << "the rewrite's note was left behind";
         }
-        std::vector<std::string> pointers;
-        framework::ReadValueNames(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str(), pointers);
-        for (const std::string& pointer : pointers) {
-            ADD_FAILURE() << "pointer left behind: " << pointer;
+        for (const eolwise::JournalPointer& pointer : eolwise::ReadPointers(place_)) {
+            ADD_FAILURE() << "pointer left behind: " << pointer.journal;
         }
-        RegDeleteKeyA(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, recordKey_.c_str());
         for (const SavedVariable& variable : saved_) {
             SetEnvironmentVariableA(variable.name, variable.set ? variable.value.c_str() : nullptr);
@@ -190,7 +206,11 @@ protected:
     void WithoutJournalFolder() { place_.folder = documents_ / "no-such-folder\\journals\\"; }
 
     // Removes every pointer to a journal beside its document.
-    void ForgetPointers() { RegDeleteKeyA(HKEY_CURRENT_USER, (recordKey_ + "\\Journals").c_str()); }
+    void ForgetPointers() {
+        for (const eolwise::JournalPointer& pointer : eolwise::ReadPointers(place_)) {
+            eolwise::RemovePointer(place_, pointer.journal);
+        }
+    }
 
     // Files that look like the rewrite's: anything in the journal and temporary folders, and
     // every ".tmp" beside the documents that the test did not make itself.

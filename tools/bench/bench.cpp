@@ -198,8 +198,8 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
     const eolwise::JournalPlace place = BenchPlace(folder + "\\");
     const auto rewrite = [&](bool flush) {
         framework::SkipFlushes(!flush);
-        eolwise::RewriteFile(document.c_str(),
-                             eolwise::SaveTransform{eolwise::LineEndingMode::Unix}, place);
+        PrintReport(eolwise::RewriteFile(
+            document.c_str(), eolwise::SaveTransform{eolwise::LineEndingMode::Unix}, place));
         framework::SkipFlushes(false);
         WIN32_FILE_ATTRIBUTE_DATA data;
         converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&

@@ -4,6 +4,7 @@
 // message handler that never waits for a click, and the figures file that scripts/bench reads back.
 
 #include "convert/journal_place.h"
+#include "convert/save_report.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
@@ -58,6 +59,11 @@ inline const framework::RegistryValue kBenchRecord = {HKEY_CURRENT_USER, "Softwa
 // Their journals, in the add-in's own folder unless a measure names its own.
 inline eolwise::JournalPlace BenchPlace(const std::string& folder = std::string()) {
     return {HKEY_CURRENT_USER, kBenchRecord.key, kBenchRecord.name, folder};
+}
+
+// A save that fails says so on the console.
+inline void PrintReport(const eolwise::SaveReport& report) {
+    report.ForEachMessage([](const char* text) { std::fprintf(stderr, "message: %s\n", text); });
 }
 
 // A rewrite that fails says so on the console rather than waiting for a click.
