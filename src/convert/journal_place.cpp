@@ -63,8 +63,16 @@ std::string JournalFolder(const JournalPlace& place) {
         static const std::string own = OwnFolder();
         return own;
     }
-    return place.folder.size() + kNameRoom <= MAX_PATH && MakeFolder(place.folder) ? place.folder
-                                                                                   : std::string();
+    // Made once, and kept: a save asks the system nothing more for it.
+    thread_local std::string made;
+    if (place.folder == made) {
+        return made;
+    }
+    if (place.folder.size() + kNameRoom > MAX_PATH || !MakeFolder(place.folder)) {
+        return std::string();
+    }
+    made = place.folder;
+    return made;
 }
 
 std::string BesideJournal(const std::string& documentPath) {
@@ -113,13 +121,26 @@ std::vector<JournalPointer> ReadPointers(const JournalPlace& place) {
 }
 
 bool EarlierNotesSought(const JournalPlace& place, const std::string& folder) {
-    std::vector<std::string> strings;
-    return framework::ReadStrings({place.root, place.key, kSought}, strings) == ERROR_SUCCESS &&
-           strings.size() == 1 && _stricmp(strings[0].c_str(), folder.c_str()) == 0;
+    std::vector<std::string> sought;
+    framework::ReadStrings({place.root, place.key, kSought}, sought);
+    for (const std::string& each : sought) {
+        if (_stricmp(each.c_str(), folder.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void MarkEarlierNotesSought(const JournalPlace& place, const std::string& folder) {
-    framework::WriteStrings({place.root, place.key, kSought}, {folder});
+    std::vector<std::string> sought;
+    framework::ReadStrings({place.root, place.key, kSought}, sought);
+    // The last few folders: a temporary folder that comes back is not looked through again.
+    constexpr std::size_t kKept = 8;
+    if (sought.size() >= kKept) {
+        sought.erase(sought.begin(), sought.end() - (kKept - 1));
+    }
+    sought.push_back(folder);
+    framework::WriteStrings({place.root, place.key, kSought}, sought);
 }
 
 } // namespace eolwise

@@ -49,8 +49,8 @@ DWORD WritePointer(const JournalPlace& place, const std::string& journal, FILETI
 void RemovePointer(const JournalPlace& place, const std::string& journal);
 std::vector<JournalPointer> ReadPointers(const JournalPlace& place);
 
-// Whether the earlier form's notes in the temporary folder, folder, were looked for already; and
-// to say that they were.
+// Whether the earlier form's notes in the temporary folder, folder, were looked for already (in
+// it, or in one of the few folders looked through last); and to say that they were.
 bool EarlierNotesSought(const JournalPlace& place, const std::string& folder);
 void MarkEarlierNotesSought(const JournalPlace& place, const std::string& folder);
 

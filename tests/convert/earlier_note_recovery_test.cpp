@@ -439,6 +439,29 @@ TEST_F(RewriteRecoveryTest, NotesThatAreNotTheUsersOwnAreIgnored) {
     DeleteFileA(copy.c_str());
 }
 
+// A temporary folder is looked through for notes once: a start after that, with it or with
+// another folder in between, costs no look at its files, however many it holds.
+TEST_F(RewriteRecoveryTest, ATemporaryFolderIsLookedThroughOnce) {
+    Recover(place_);
+    const std::string path = Document("notes.txt", "a\r\nb");
+    const std::string copy = Copy(kSaved);
+    LeaveNoteFile(path, copy, kSaved.size(), "r", IdOf(copy), OwnFolder(), ComputerName());
+    Recover(place_);
+    UseTemporaryFolder(documents_ / "another-temp");
+    Recover(place_);
+    UseTemporaryFolder(temporaryFolder_);
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+    EXPECT_TRUE(NoteLeft());
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    framework::RemoveValue({HKEY_CURRENT_USER, recordKey_.c_str(), "EarlierNotesSought"});
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(path), kSaved);
+    EXPECT_FALSE(NoteLeft());
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text, Restored(path));
+}
+
 // Recovery runs at the start, not at every save: a save of any document leaves a note of
 // another one to the next start.
 TEST_F(RewriteRecoveryTest, ASaveRecoversNoNote) {
