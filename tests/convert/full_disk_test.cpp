@@ -1,6 +1,9 @@
 #include "convert/rewrite_file.h"
 
+#include "fault_plan.h"
 #include "rewrite_fixture.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -66,8 +69,8 @@ TEST_F(FullDiskTest, GrowthOnAFullDiskLeavesTheDocumentAsSaved) {
                                   << saved.size() << " saved";
 }
 
-// Another writer takes every free block once the document is written: a conversion that
-// shrinks it writes over its own blocks and needs none.
+// Another writer takes every free block as the save begins to write the document: a conversion
+// that shrinks it writes over its own blocks, frees none before it is done, and needs none.
 TEST_F(FullDiskTest, AShrinkingSaveNeedsNoFreeBlock) {
     std::string saved;
     while (saved.size() < 24 * 1024) {
@@ -75,8 +78,21 @@ TEST_F(FullDiskTest, AShrinkingSaveNeedsNoFreeBlock) {
     }
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    FillLeaving(0);
-    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    bool filled = false;
+    FaultPlan plan;
+    plan.onEach = [&](FaultSite site, int) {
+        const bool flushed =
+            std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Flush) != 0;
+        if (flushed && !filled && site == FaultSite::Write) {
+            filled = true;
+            FillLeaving(0);
+        }
+    };
+    {
+        FaultScope faults(plan);
+        Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    }
+    EXPECT_TRUE(filled);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     EXPECT_EQ(ReadWholeFile(document).size(), saved.size() * 2 / 3) << "not converted";
 }
