@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace eolwise {
 
@@ -56,6 +57,34 @@ std::string OwnFolder() {
     return folder.size() + kNameRoom <= MAX_PATH && MakeFolder(folder) ? folder : std::string();
 }
 
+// The last folder made, for any thread of the process.
+class MadeFolder {
+public:
+    MadeFolder() { InitializeCriticalSection(&section_); }
+    ~MadeFolder() { DeleteCriticalSection(&section_); }
+    MadeFolder(const MadeFolder&) = delete;
+    MadeFolder& operator=(const MadeFolder&) = delete;
+    bool Is(const std::string& folder) {
+        EnterCriticalSection(&section_);
+        const bool is = folder == folder_;
+        LeaveCriticalSection(&section_);
+        return is;
+    }
+    void Keep(const std::string& folder) {
+        EnterCriticalSection(&section_);
+        try {
+            folder_ = folder;
+        } catch (const std::bad_alloc&) {
+            folder_.clear();
+        }
+        LeaveCriticalSection(&section_);
+    }
+
+private:
+    CRITICAL_SECTION section_;
+    std::string folder_;
+};
+
 } // namespace
 
 std::string JournalFolder(const JournalPlace& place) {
@@ -64,15 +93,15 @@ std::string JournalFolder(const JournalPlace& place) {
         return own;
     }
     // Made once, and kept: a save asks the system nothing more for it.
-    thread_local std::string made;
-    if (place.folder == made) {
-        return made;
+    static MadeFolder made;
+    if (made.Is(place.folder)) {
+        return place.folder;
     }
     if (place.folder.size() + kNameRoom > MAX_PATH || !MakeFolder(place.folder)) {
         return std::string();
     }
-    made = place.folder;
-    return made;
+    made.Keep(place.folder);
+    return place.folder;
 }
 
 std::string BesideJournal(const std::string& documentPath) {

@@ -39,6 +39,15 @@ struct Made {
 class MadeObjects {
 public:
     MadeObjects() { InitializeCriticalSection(&section_); }
+    // When the module goes: no lock is held then.
+    ~MadeObjects() {
+        for (const Made& made : made_) {
+            CloseHandle(made.handle);
+        }
+        DeleteCriticalSection(&section_);
+    }
+    MadeObjects(const MadeObjects&) = delete;
+    MadeObjects& operator=(const MadeObjects&) = delete;
     // The object of that name, made by make where it is not made yet; null when make fails.
     // owned says the caller is to close it (the table is full).
     template <typename Make> HANDLE Find(const std::string& name, Make make, bool& owned) {
