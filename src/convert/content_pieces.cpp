@@ -56,8 +56,14 @@ bool ContentPieces::Allocate(std::uint32_t pieceSize, std::uint64_t contentSize)
 // Whether a CR belongs to a CR LF pair is decided by the byte after it, so a CR that ends a piece
 // is held back, in the place in front of the next piece, and converted with that piece. With
 // the endings alone, the output differs from the input exactly when its length does.
+bool MayGrow(const SaveTransform& transform) {
+    return transform.endings == LineEndingMode::Windows ||
+           transform.finalNewline == FinalNewline::Insert;
+}
+
 ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
-                                             const SaveTransform& transform, const Sink& sink) {
+                                             const SaveTransform& transform, const Sink& sink,
+                                             Output wanted) {
     const Transform convert = TransformFor(transform);
     unsigned char* const room = piece_;
     unsigned char* const output = room + pieceSize_;
@@ -75,6 +81,19 @@ ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
         passed.read += read;
         const bool last = passed.read == size;
         Piece piece = {room, read, room, read, last, false};
+        if (wanted == Output::UntilItDiffers && passed.differs) {
+            piece.output = nullptr;
+            piece.outputCount = 0;
+            piece.differs = true;
+            if (!sink(piece)) {
+                passed.stopped = true;
+                return passed;
+            }
+            if (last) {
+                return passed;
+            }
+            continue;
+        }
         if (convert != nullptr) {
             const unsigned char* const start = room - held;
             const std::uint32_t n = held + read;

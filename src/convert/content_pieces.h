@@ -9,6 +9,9 @@
 
 namespace eolwise {
 
+// Whether some content comes out of transform longer than it went in.
+bool MayGrow(const SaveTransform& transform);
+
 // The saved content as a save passes it through memory: a piece at a time, read into one buffer
 // that the save keeps for its whole life, and converted into an output area of twice a piece.
 // Every use of a save's transform goes through Convert: the copy pass that finds whether it
@@ -38,16 +41,20 @@ public:
 
     struct Passed {
         std::uint64_t read = 0;
-        std::uint64_t written = 0;
+        std::uint64_t written = 0; // of the output handed out
         bool differs = false;
         bool stopped = false;
     };
+
+    // What a pass needs of the output: all of it, or only whether it differs from the input
+    // (then, once it does, the pieces after come with no output, and cost no conversion).
+    enum class Output { Whole, UntilItDiffers };
 
     // Reads size bytes of from, from where it stands, and hands each piece and its conversion
     // by transform to sink: the bytes handed out are those of one transform of the whole
     // content. A file that ends sooner raises EndOfFile.
     Passed Convert(framework::File& from, std::uint64_t size, const SaveTransform& transform,
-                   const Sink& sink);
+                   const Sink& sink, Output wanted = Output::Whole);
 
     std::uint32_t pieceSize() const { return pieceSize_; }
 

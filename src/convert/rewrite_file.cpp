@@ -42,6 +42,7 @@ struct Rewrite {
     bool beside = false;
     File journal;
     JournalRecord record;
+    // The output's length where the transform may grow the content; 0 where it can't.
     std::uint64_t outputSize = 0;
 };
 
@@ -148,14 +149,18 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
         r.lock.Progress();
         return true;
     };
-    const ContentPieces::Passed passed =
-        r.pieces.Convert(r.document, r.savedSize, r.transform, fill);
-    if (binary || !passed.differs) {
+    // The output's length matters only where it may be longer: its growth is reserved.
+    const bool grows = MayGrow(r.transform);
+    const ContentPieces::Passed passed = r.pieces.Convert(
+        r.document, r.savedSize, r.transform, fill,
+        grows ? ContentPieces::Output::Whole : ContentPieces::Output::UntilItDiffers);
+    // A pass that the journal stopped knows nothing of the content past that point.
+    if (!journalFailed && (binary || !passed.differs)) {
         EndJournal(r);
         return binary ? Copied::Binary : Copied::Unchanged;
     }
     if (!journalFailed) {
-        r.outputSize = passed.written;
+        r.outputSize = grows ? passed.written : 0;
         JournalRecord& record = r.record;
         check.Result(record.sum, record.weighted);
         record.savedSize = r.savedSize;

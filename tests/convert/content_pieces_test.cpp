@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,31 @@ TEST_F(ContentPiecesTest, APassReadsWhatTheContentHoldsUpToWhereItsSinkStops) {
         EXPECT_EQ(passed.stopped, row.holdsNul) << "[" << Spelled(row.content) << "]";
         EXPECT_EQ(g_reads, row.reads) << "pieces read of [" << Spelled(row.content) << "]";
     }
+}
+
+// A pass that needs to know only whether the output differs converts no piece after the one
+// that shows it does, and still reads the whole content.
+TEST_F(ContentPiecesTest, APassForWhetherItDiffersStopsConvertingOnceItDoes) {
+    const std::string content = "ab\r\ncd\r\nef";
+    ASSERT_TRUE(WriteWholeFile(from_, content));
+    ContentPieces pieces;
+    ASSERT_TRUE(pieces.Allocate(3, content.size()));
+    File file;
+    file.Open(from_.c_str(), File::modeRead);
+    std::vector<std::uint32_t> outputs;
+    std::string input;
+    const ContentPieces::Passed passed = pieces.Convert(
+        file, content.size(), eolwise::SaveTransform{LineEndingMode::Unix},
+        [&](const ContentPieces::Piece& piece) {
+            outputs.push_back(piece.outputCount);
+            input.append(reinterpret_cast<const char*>(piece.input), piece.inputCount);
+            return true;
+        },
+        ContentPieces::Output::UntilItDiffers);
+    EXPECT_EQ(input, content);
+    EXPECT_TRUE(passed.differs);
+    // "ab" (its CR held back), then "\ncd" of "\r\ncd": it differs; nothing converted after.
+    EXPECT_EQ(outputs, (std::vector<std::uint32_t>{2, 3, 0, 0}));
 }
 
 // A small content's pieces take no more memory than it holds; a large one's, a piece's.

@@ -315,6 +315,21 @@ TEST_F(RewriteFileTest, TheJournalIsOnTheDiskBeforeTheDocumentIsTouchedAndGoesAf
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
+// The journal folder refuses the first piece, one that the conversion leaves as it is: the save
+// is not taken for one that changes nothing, and goes on beside the document.
+TEST_F(RewriteFileTest, AJournalRefusedAtAnUnchangedPieceGoesBesideTheDocument) {
+    const std::string path = Document("late.txt", "abcde\nf\n");
+    FaultPlan plan;
+    plan.failSite = FaultSite::Write;
+    plan.failOccurrence = 1;
+    {
+        FaultScope faults(plan);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_, 4);
+    }
+    EXPECT_EQ(ReadWholeFile(path), "abcde\r\nf\r\n");
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
 TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     const std::string path = Document("full.txt", "a\nb\n");
     FaultPlan plan;
