@@ -134,6 +134,18 @@ protected:
     std::string folder_;
 };
 
+// First, so that the suite leaves the rules on.
+TEST_F(DocumentIndentation, WithTheRulesOffNoDocumentIsAsked) {
+    const Output out = Host("--set-editorconfig 0 --already-open \"" + Path("both.c") +
+                            "\" --open \"" + Path("tab.c") + "\"");
+    EXPECT_TRUE(out.Has("event: DocumentOpen -> S_OK")) << out.Text();
+    EXPECT_TRUE(out.Starting("call: Documents").empty()) << out.Text();
+    EXPECT_TRUE(out.Starting("call: GetIDsOfNames").empty()) << out.Text();
+    EXPECT_TRUE(out.Starting("call: FullName").empty()) << out.Text();
+    EXPECT_TRUE(out.Has(SizesLine(Path("both.c"), kDefault, kDefault))) << out.Text();
+    EXPECT_TRUE(out.Has(SizesLine(Path("tab.c"), kDefault, kDefault))) << out.Text();
+}
+
 TEST_F(DocumentIndentation, AnOpenedDocumentTakesItsSizesFromTheRules) {
     std::string arguments = "--set-editorconfig 1";
     for (const IndentCase& c : kCases) {
@@ -181,17 +193,6 @@ TEST_F(DocumentIndentation, ADocumentWithoutTheNamesIsLeftAlone) {
     EXPECT_TRUE(out.Has("document: " + Quoted(binary) + " binary")) << out.Text();
     EXPECT_TRUE(out.Has(PutLine("TabSize", 4, text))) << out.Text();
     EXPECT_TRUE(out.Has(PutLine("IndentSize", 4, text))) << out.Text();
-}
-
-TEST_F(DocumentIndentation, WithTheRulesOffNoDocumentIsAsked) {
-    const Output out = Host("--set-editorconfig 0 --already-open \"" + Path("both.c") +
-                            "\" --open \"" + Path("tab.c") + "\"");
-    EXPECT_TRUE(out.Has("event: DocumentOpen -> S_OK")) << out.Text();
-    EXPECT_TRUE(out.Starting("call: Documents").empty()) << out.Text();
-    EXPECT_TRUE(out.Starting("call: GetIDsOfNames").empty()) << out.Text();
-    EXPECT_TRUE(out.Starting("call: FullName").empty()) << out.Text();
-    EXPECT_TRUE(out.Has(SizesLine(Path("both.c"), kDefault, kDefault))) << out.Text();
-    EXPECT_TRUE(out.Has(SizesLine(Path("tab.c"), kDefault, kDefault))) << out.Text();
 }
 
 } // namespace
