@@ -12,8 +12,6 @@ namespace eolwise {
 
 namespace {
 
-using framework::ComPtr;
-
 class OwnedVariant {
 public:
     OwnedVariant() { VariantInit(&value_); }
