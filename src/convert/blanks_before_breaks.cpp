@@ -1,0 +1,32 @@
+#include "convert/blanks_before_breaks.h"
+
+#include "convert/processor_features.h"
+
+namespace eolwise {
+
+std::uint32_t DropBlanksBeforeBreaks(const unsigned char* input, std::uint32_t n,
+                                     unsigned char* output) {
+    return ProcessorHasSse2() ? DropBlanksBeforeBreaksSse2(input, n, output)
+                              : DropBlanksBeforeBreaksScalar(input, n, output);
+}
+
+// A break that follows a blank takes back the blanks written just before it. Each byte is read
+// before anything is written at its place, so the bytes may close up in place.
+std::uint32_t DropBlanksBeforeBreaksScalar(const unsigned char* input, std::uint32_t n,
+                                           unsigned char* output) {
+    std::uint32_t j = 0;
+    unsigned char before = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const unsigned char c = input[i];
+        if (IsBreak(c) && IsBlank(before)) {
+            while (j > 0 && IsBlank(output[j - 1])) {
+                --j;
+            }
+        }
+        output[j++] = c;
+        before = c;
+    }
+    return j;
+}
+
+} // namespace eolwise

@@ -1,0 +1,79 @@
+#include "convert/blanks_before_breaks.h"
+#include "convert/processor_features.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Drop = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char*);
+
+struct Variant {
+    const char* name;
+    Drop drop;
+};
+
+std::vector<Variant> Variants() {
+    std::vector<Variant> variants{{"scalar", eolwise::DropBlanksBeforeBreaksScalar}};
+    if (eolwise::ProcessorHasSse2()) {
+        variants.push_back({"sse2", eolwise::DropBlanksBeforeBreaksSse2});
+    }
+    variants.push_back({"chosen", eolwise::DropBlanksBeforeBreaks});
+    return variants;
+}
+
+// Each run of blanks is dropped when a break follows it.
+std::string Expected(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            out.erase(out.find_last_not_of(" \t") + 1);
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Random content dense in blanks and breaks at every length up to a few blocks, starting at
+// every place in a block, with long runs that cross blocks; in place and into another buffer,
+// whose bytes past the input's length must stay as they were.
+TEST(BlanksBeforeBreaksTest, EveryVariantDropsTheRunsBeforeBreaksAlone) {
+    unsigned seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char alphabet[] = {' ', '\t', '\r', '\n', 'a', ' '};
+    for (const Variant& variant : Variants()) {
+        for (std::size_t length = 0; length <= 200; ++length) {
+            for (int round = 0; round < 20; ++round) {
+                std::string bytes;
+                const unsigned runs = next() % 4;
+                while (bytes.size() < length) {
+                    const std::size_t run = round % 5 == 0 && runs != 0 ? next() % 40 : 1;
+                    bytes.append(run, alphabet[next() % 6]);
+                }
+                bytes.resize(length);
+                const std::string expected = Expected(bytes);
+                const std::size_t offset = next() % 16;
+                std::vector<unsigned char> input(offset + length + 1, 'z');
+                std::copy(bytes.begin(), bytes.end(), input.begin() + offset);
+                std::vector<unsigned char> output(length + 1, 'z');
+                const std::uint32_t n = static_cast<std::uint32_t>(length);
+                const std::uint32_t copied = variant.drop(input.data() + offset, n, output.data());
+                EXPECT_EQ(std::string(output.begin(), output.begin() + copied), expected)
+                    << variant.name << ", into another buffer, of " << length << " bytes";
+                EXPECT_EQ(output[length], 'z') << variant.name << " wrote past its input's length";
+                const std::uint32_t kept =
+                    variant.drop(input.data() + offset, n, input.data() + offset);
+                EXPECT_EQ(std::string(input.begin() + offset, input.begin() + offset + kept),
+                          expected)
+                    << variant.name << ", in place, of " << length << " bytes";
+            }
+        }
+    }
+}
+
+} // namespace
