@@ -5,17 +5,16 @@
 namespace eolwise {
 
 std::uint32_t DropBlanksBeforeBreaks(const unsigned char* input, std::uint32_t n,
-                                     unsigned char* output) {
-    return ProcessorHasSse2() ? DropBlanksBeforeBreaksSse2(input, n, output)
-                              : DropBlanksBeforeBreaksScalar(input, n, output);
+                                     unsigned char* output, std::uint32_t written) {
+    return ProcessorHasSse2() ? DropBlanksBeforeBreaksSse2(input, n, output, written)
+                              : DropBlanksBeforeBreaksScalar(input, n, output, written);
 }
 
-// A break that follows a blank takes back the blanks written just before it. Each byte is read
-// before anything is written at its place, so the bytes may close up in place.
+// A break that follows a blank takes back the blanks written just before it.
 std::uint32_t DropBlanksBeforeBreaksScalar(const unsigned char* input, std::uint32_t n,
-                                           unsigned char* output) {
-    std::uint32_t j = 0;
-    unsigned char before = 0;
+                                           unsigned char* output, std::uint32_t written) {
+    std::uint32_t j = written;
+    unsigned char before = j > 0 ? output[j - 1] : 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const unsigned char c = input[i];
         if (IsBreak(c) && IsBlank(before)) {

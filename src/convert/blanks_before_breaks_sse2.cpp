@@ -16,6 +16,10 @@ EOLWISE_SSE2 inline __m128i Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+EOLWISE_SSE2 inline void Store(unsigned char* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
 EOLWISE_SSE2 inline __m128i Splat(unsigned char c) {
     return _mm_set1_epi8(static_cast<char>(c));
 }
@@ -37,60 +41,56 @@ BreaksAfterBlanks(const unsigned char* in, __m128i v, const Splats& s) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(breaks, blanks)));
 }
 
-// A block with such breaks, a byte at a time: each takes back the blanks written before it.
-// Out of line, so that the block loop keeps its registers.
-__attribute__((noinline)) std::uint32_t BlockWithBreaks(const unsigned char* in, unsigned breaks,
-                                                        unsigned char* output, std::uint32_t j) {
-    for (std::uint32_t k = 0; k < kBlock; ++k) {
-        if ((breaks >> k & 1) != 0) {
-            while (j > 0 && IsBlank(output[j - 1])) {
-                --j;
-            }
+// The group of two blocks at in, already stored at output + j, holds such breaks: each takes
+// back the blanks before it, and the group's bytes from it on are stored again where those
+// began. Those stores reach 32 bytes past the break and the loads as far past the group's start.
+// Out of line, so that the block loop keeps its registers. Returns where the output stands.
+EOLWISE_SSE2 __attribute__((noinline)) std::uint32_t
+TakeBackBlanks(const unsigned char* in, unsigned breaks, unsigned char* output, std::uint32_t j) {
+    std::uint32_t from = 0;
+    for (; breaks != 0; breaks &= breaks - 1) {
+        const auto p = static_cast<std::uint32_t>(__builtin_ctz(breaks));
+        j += p - from;
+        while (j > 0 && IsBlank(output[j - 1])) {
+            --j;
         }
-        output[j++] = in[k];
+        Store(output + j, Load(in + p));
+        Store(output + j + kBlock, Load(in + p + kBlock));
+        from = p;
     }
-    return j;
+    return j + 2 * kBlock - from;
 }
 
 } // namespace
 
-// Until the first break after a blank nothing moves, so blocks are only looked at (and copied
-// when the output is elsewhere). From there on, each block is stored where the output stands.
-// In place, that store ends at least one byte short of the block's last input byte, which the
-// next block reads as the byte before it.
+// Two blocks at a time are stored where the output stands, and go on from there unless they
+// hold a break after a blank. Blocks run while 64 input bytes remain, so that the loads of a
+// group with such breaks stay inside the input, and its stores below written + n.
 EOLWISE_SSE2 std::uint32_t DropBlanksBeforeBreaksSse2(const unsigned char* input, std::uint32_t n,
-                                                      unsigned char* output) {
+                                                      unsigned char* output,
+                                                      std::uint32_t written) {
+    std::uint32_t j = written;
     if (n == 0) {
-        return 0;
+        return j;
     }
+    // The byte before the first is the last one written.
+    if (IsBreak(input[0])) {
+        while (j > 0 && IsBlank(output[j - 1])) {
+            --j;
+        }
+    }
+    output[j++] = input[0];
     const Splats s = {Splat('\r'), Splat('\n'), Splat(' '), Splat('\t')};
-    const bool inPlace = input == output;
-    output[0] = input[0];
     std::uint32_t i = 1;
-    while (n - i >= 2 * kBlock) {
+    while (n - i >= 4 * kBlock) {
         const __m128i a = Load(input + i);
         const __m128i b = Load(input + i + kBlock);
-        if ((BreaksAfterBlanks(input + i, a, s) | BreaksAfterBlanks(input + i + kBlock, b, s)) !=
-            0) {
-            break;
-        }
-        if (!inPlace) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i), a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(output + i + kBlock), b);
-        }
+        const unsigned breaks = BreaksAfterBlanks(input + i, a, s) |
+                                BreaksAfterBlanks(input + i + kBlock, b, s) << kBlock;
+        Store(output + j, a);
+        Store(output + j + kBlock, b);
+        j = breaks == 0 ? j + 2 * kBlock : TakeBackBlanks(input + i, breaks, output, j);
         i += 2 * kBlock;
-    }
-    std::uint32_t j = i;
-    while (n - i >= kBlock) {
-        const __m128i v = Load(input + i);
-        const unsigned breaks = BreaksAfterBlanks(input + i, v, s);
-        if (breaks == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(output + j), v);
-            j += kBlock;
-        } else {
-            j = BlockWithBreaks(input + i, breaks, output, j);
-        }
-        i += kBlock;
     }
     unsigned char before = input[i - 1];
     for (; i < n; ++i) {

@@ -17,19 +17,23 @@ constexpr unsigned char kCrLf[] = {CR, LF};
 constexpr std::uintptr_t kLine = 64;
 // Held-back bytes are read again in chunks of at most this, whatever their run's length.
 constexpr std::uint32_t kRereadChunk = 64 << 10;
+// Trimmed after their conversion in chunks of about this.
+constexpr std::uint32_t kTrimChunk = 32 << 10;
 
 } // namespace
 
 // The memory: the place of a CR in front of the piece, the piece on a cache line (reads into a
 // buffer a few bytes into a page were measured five times slower), the output area of twice the
-// piece and its CR, then the chunk that held-back bytes are read again into and its output.
+// piece and its CR, the area that a chunk is converted into before it is trimmed, then the chunk
+// that held-back bytes are read again into and its output.
 bool TransformStream::Allocate(std::uint32_t pieceSize) {
     memory_.reset();
     piece_ = nullptr;
     const std::size_t piece = pieceSize;
     const std::size_t output = 2 * (piece + 1);
+    const std::size_t chunk = 2 * (static_cast<std::size_t>(kTrimChunk) + 1);
     const std::uint32_t reread = std::min(pieceSize, kRereadChunk);
-    const std::size_t size = kLine + piece + output + 3 * static_cast<std::size_t>(reread);
+    const std::size_t size = kLine + piece + output + chunk + 3 * static_cast<std::size_t>(reread);
     memory_.reset(new (std::nothrow) unsigned char[size]);
     if (!memory_) {
         return false;
@@ -38,7 +42,8 @@ bool TransformStream::Allocate(std::uint32_t pieceSize) {
     piece_ = memory_.get() + 1 + ((kLine - start % kLine) % kLine);
     piece_[-1] = CR;
     output_ = piece_ + piece;
-    reread_ = output_ + output;
+    chunk_ = output_ + output;
+    reread_ = chunk_ + chunk;
     rereadOutput_ = reread_ + reread;
     pieceSize_ = pieceSize;
     rereadSize_ = reread;
@@ -239,19 +244,35 @@ void TransformStream::GiveBody(const unsigned char* bytes, std::uint32_t count) 
         Give(bytes, count);
         return;
     }
-    std::uint32_t made = count;
-    const unsigned char* from = bytes;
-    if (convert_ != nullptr) {
-        made = convert_(bytes, count, output_);
+    if (convert_ == nullptr) {
+        const std::uint32_t kept = DropBlanksBeforeBreaks(bytes, count, output_, 0);
+        changed_ = changed_ || kept != count;
+        Give(output_, kept);
+        return;
+    }
+    if (!trim_) {
+        const std::uint32_t made = convert_(bytes, count, output_);
         changed_ = changed_ || made != count;
-        from = output_;
+        Give(output_, made);
+        return;
     }
-    if (trim_) {
-        const std::uint32_t kept = DropBlanksBeforeBreaks(from, made, output_);
-        changed_ = changed_ || kept != made;
-        made = kept;
+    // Converted a chunk at a time, so that each chunk is trimmed while it is in the cache; a
+    // chunk never ends between the CR and the LF of a pair.
+    std::uint32_t kept = 0;
+    std::uint64_t made = 0;
+    for (std::uint32_t at = 0; at < count;) {
+        std::uint32_t n = std::min(count - at, kTrimChunk);
+        if (at + n < count && bytes[at + n - 1] == CR && bytes[at + n] == LF) {
+            ++n;
+        }
+        const std::uint32_t converted = convert_(bytes + at, n, chunk_);
+        changed_ = changed_ || converted != n;
+        made += converted;
+        kept = DropBlanksBeforeBreaks(chunk_, converted, output_, kept);
+        at += n;
     }
-    Give(output_, made);
+    changed_ = changed_ || kept != made;
+    Give(output_, kept);
 }
 
 void TransformStream::Give(const unsigned char* bytes, std::uint32_t count) {

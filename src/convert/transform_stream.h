@@ -90,6 +90,7 @@ private:
     std::unique_ptr<unsigned char[]> memory_;
     unsigned char* piece_ = nullptr;
     unsigned char* output_ = nullptr;
+    unsigned char* chunk_ = nullptr;
     unsigned char* reread_ = nullptr;
     unsigned char* rereadOutput_ = nullptr;
     std::uint32_t pieceSize_ = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Drop = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char*);
+using Drop = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char*, std::uint32_t);
 
 struct Variant {
     const char* name;
@@ -37,8 +37,8 @@ std::string Expected(const std::string& bytes) {
 }
 
 // Random content dense in blanks and breaks at every length up to a few blocks, starting at
-// every place in a block, with long runs that cross blocks; in place and into another buffer,
-// whose bytes past the input's length must stay as they were.
+// every place in a block, with long runs that cross blocks, whole and cut in two; the output's
+// bytes past the input's length must stay as they were.
 TEST(BlanksBeforeBreaksTest, EveryVariantDropsTheRunsBeforeBreaksAlone) {
     unsigned seed = 7;
     const auto next = [&seed] {
@@ -62,15 +62,21 @@ TEST(BlanksBeforeBreaksTest, EveryVariantDropsTheRunsBeforeBreaksAlone) {
                 std::copy(bytes.begin(), bytes.end(), input.begin() + offset);
                 std::vector<unsigned char> output(length + 1, 'z');
                 const std::uint32_t n = static_cast<std::uint32_t>(length);
-                const std::uint32_t copied = variant.drop(input.data() + offset, n, output.data());
+                const std::uint32_t copied =
+                    variant.drop(input.data() + offset, n, output.data(), 0);
                 EXPECT_EQ(std::string(output.begin(), output.begin() + copied), expected)
-                    << variant.name << ", into another buffer, of " << length << " bytes";
+                    << variant.name << ", of " << length << " bytes";
                 EXPECT_EQ(output[length], 'z') << variant.name << " wrote past its input's length";
-                const std::uint32_t kept =
-                    variant.drop(input.data() + offset, n, input.data() + offset);
-                EXPECT_EQ(std::string(input.begin() + offset, input.begin() + offset + kept),
-                          expected)
-                    << variant.name << ", in place, of " << length << " bytes";
+                // The same in two calls, the second going on from what the first wrote.
+                const std::uint32_t cut = n == 0 ? 0 : next() % (n + 1);
+                std::vector<unsigned char> twice(length + 1, 'z');
+                const std::uint32_t first =
+                    variant.drop(input.data() + offset, cut, twice.data(), 0);
+                const std::uint32_t both =
+                    variant.drop(input.data() + offset + cut, n - cut, twice.data(), first);
+                EXPECT_EQ(std::string(twice.begin(), twice.begin() + both), expected)
+                    << variant.name << ", of " << length << " bytes cut after " << cut;
+                EXPECT_EQ(twice[length], 'z') << variant.name << " wrote past its input's length";
             }
         }
     }

@@ -302,6 +302,34 @@ TEST(TransformStreamTest, LongHeldRunsAreReadAgainOnlyWhereTheyStay) {
     }
 }
 
+// Pieces long enough for the vector loops and for trimming in chunks, with blanks and breaks
+// dense enough that piece and chunk ends fall in their runs, and a CR LF, blanks before it, at
+// every 32 KiB.
+TEST(TransformStreamTest, LongContentComesOutAsTheWholeTransform) {
+    std::string content(300000, 'x');
+    unsigned seed = 2027;
+    const char alphabet[] = {' ', '\t', '\r', '\n', 'a', 'b', ' ', '\n'};
+    for (char& c : content) {
+        seed = seed * 1103515245u + 12345u;
+        c = alphabet[(seed >> 16) % 8];
+    }
+    for (std::size_t at = 32 << 10; at + 1 < content.size(); at += 32 << 10) {
+        content.replace(at - 4, 5, "a  \r\n");
+    }
+    for (const SaveTransform& t : EveryTransform()) {
+        const std::string expected = Reference(content, t);
+        for (std::uint32_t pieceSize : {15u, 16u, 17u, 4096u, 65537u, 1u << 20}) {
+            TransformStream stream;
+            ASSERT_TRUE(stream.Allocate(pieceSize));
+            Content source(content);
+            bool changed = false;
+            EXPECT_TRUE(Streamed(stream, source, t, changed) == expected)
+                << Named(t) << ", pieces of " << pieceSize;
+            EXPECT_EQ(changed, expected != content) << Named(t) << ", pieces of " << pieceSize;
+        }
+    }
+}
+
 std::size_t WorkingSet() {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
