@@ -28,4 +28,21 @@ std::uint32_t DropBlanksBeforeBreaksScalar(const unsigned char* input, std::uint
     return j;
 }
 
+std::uint32_t FindBreakAfterBlank(const unsigned char* input, std::uint32_t n,
+                                  unsigned char before) {
+    return ProcessorHasSse2() ? FindBreakAfterBlankSse2(input, n, before)
+                              : FindBreakAfterBlankScalar(input, n, before);
+}
+
+std::uint32_t FindBreakAfterBlankScalar(const unsigned char* input, std::uint32_t n,
+                                        unsigned char before) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (IsBreak(input[i]) && IsBlank(before)) {
+            return i;
+        }
+        before = input[i];
+    }
+    return n;
+}
+
 } // namespace eolwise

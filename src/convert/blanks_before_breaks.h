@@ -19,6 +19,16 @@ std::uint32_t DropBlanksBeforeBreaksScalar(const unsigned char* input, std::uint
 std::uint32_t DropBlanksBeforeBreaksSse2(const unsigned char* input, std::uint32_t n,
                                          unsigned char* output, std::uint32_t written);
 
+// Where in input[0, n) the first break that directly follows a blank lies (before being the byte
+// before input[0], 0 for none), or n where no break does: the bytes up to there would be copied
+// by DropBlanksBeforeBreaks as they are. Never fails or allocates.
+std::uint32_t FindBreakAfterBlank(const unsigned char* input, std::uint32_t n,
+                                  unsigned char before);
+std::uint32_t FindBreakAfterBlankScalar(const unsigned char* input, std::uint32_t n,
+                                        unsigned char before);
+std::uint32_t FindBreakAfterBlankSse2(const unsigned char* input, std::uint32_t n,
+                                      unsigned char before);
+
 // Whether a byte is a blank (space or tab) or a line break's (CR or LF).
 inline bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\t';

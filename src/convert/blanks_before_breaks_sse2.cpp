@@ -106,4 +106,33 @@ EOLWISE_SSE2 std::uint32_t DropBlanksBeforeBreaksSse2(const unsigned char* input
     return j;
 }
 
+// Four blocks at a time are looked at; the first one with such a break says where.
+EOLWISE_SSE2 std::uint32_t FindBreakAfterBlankSse2(const unsigned char* input, std::uint32_t n,
+                                                   unsigned char before) {
+    if (n == 0) {
+        return 0;
+    }
+    if (IsBreak(input[0]) && IsBlank(before)) {
+        return 0;
+    }
+    const Splats s = {Splat('\r'), Splat('\n'), Splat(' '), Splat('\t')};
+    std::uint32_t i = 1;
+    while (n - i >= 4 * kBlock) {
+        const unsigned a = BreaksAfterBlanks(input + i, Load(input + i), s);
+        const unsigned b = BreaksAfterBlanks(input + i + kBlock, Load(input + i + kBlock), s);
+        const unsigned c =
+            BreaksAfterBlanks(input + i + 2 * kBlock, Load(input + i + 2 * kBlock), s);
+        const unsigned d =
+            BreaksAfterBlanks(input + i + 3 * kBlock, Load(input + i + 3 * kBlock), s);
+        if ((a | b | c | d) != 0) {
+            const std::uint64_t low = a | b << kBlock;
+            const std::uint64_t high = c | d << kBlock;
+            const std::uint64_t all = low | high << 2 * kBlock;
+            return i + static_cast<std::uint32_t>(__builtin_ctzll(all));
+        }
+        i += 4 * kBlock;
+    }
+    return i + FindBreakAfterBlankScalar(input + i, n - i, input[i - 1]);
+}
+
 } // namespace eolwise

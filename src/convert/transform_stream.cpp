@@ -156,6 +156,10 @@ void TransformStream::Finish() {
     }
 }
 
+bool TransformStream::Holds(unsigned char c) const {
+    return (trim_ && IsBlank(c)) || (remove_ && IsBreak(c));
+}
+
 void TransformStream::NoteFirstBreak(const unsigned char* piece, std::uint32_t count) {
     if (firstBreak_ == FirstBreak::CrAtPieceEnd) {
         firstBreak_ = piece[0] == LF ? FirstBreak::CrLf : FirstBreak::Cr;
@@ -244,7 +248,13 @@ void TransformStream::GiveBody(const unsigned char* bytes, std::uint32_t count) 
         Give(bytes, count);
         return;
     }
+    // Most files saved with trimming on have been trimmed before: the bytes that hold nothing to
+    // trim are found first, and go out as they would without it.
     if (convert_ == nullptr) {
+        if (FindBreakAfterBlank(bytes, count, 0) == count) {
+            Give(bytes, count);
+            return;
+        }
         const std::uint32_t kept = DropBlanksBeforeBreaks(bytes, count, output_, 0);
         changed_ = changed_ || kept != count;
         Give(output_, kept);
@@ -256,22 +266,28 @@ void TransformStream::GiveBody(const unsigned char* bytes, std::uint32_t count) 
         Give(output_, made);
         return;
     }
-    // Converted a chunk at a time, so that each chunk is trimmed while it is in the cache; a
-    // chunk never ends between the CR and the LF of a pair.
+    // Converted a chunk at a time, straight into the output where it has nothing to trim, else
+    // beside it, to be trimmed into it while it is in the cache. A chunk never ends between the
+    // CR and the LF of a pair, which are a break after a blank in the conversion where they are
+    // one before it.
     std::uint32_t kept = 0;
-    std::uint64_t made = 0;
     for (std::uint32_t at = 0; at < count;) {
         std::uint32_t n = std::min(count - at, kTrimChunk);
         if (at + n < count && bytes[at + n - 1] == CR && bytes[at + n] == LF) {
             ++n;
         }
-        const std::uint32_t converted = convert_(bytes + at, n, chunk_);
-        changed_ = changed_ || converted != n;
-        made += converted;
-        kept = DropBlanksBeforeBreaks(chunk_, converted, output_, kept);
+        const unsigned char* const chunk = bytes + at;
+        if (FindBreakAfterBlank(chunk, n, at > 0 ? chunk[-1] : 0) == n) {
+            const std::uint32_t converted = convert_(chunk, n, output_ + kept);
+            changed_ = changed_ || converted != n;
+            kept += converted;
+        } else {
+            // A break after a blank: something is trimmed.
+            kept = DropBlanksBeforeBreaks(chunk_, convert_(chunk, n, chunk_), output_, kept);
+            changed_ = true;
+        }
         at += n;
     }
-    changed_ = changed_ || kept != made;
     Give(output_, kept);
 }
 

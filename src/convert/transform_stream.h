@@ -77,9 +77,8 @@ private:
                                         unsigned char* output);
     enum class FirstBreak : std::uint8_t { Unknown, CrAtPieceEnd, Cr, Lf, CrLf };
 
-    bool Holds(unsigned char c) const {
-        return (trim_ && c == ' ') || (trim_ && c == '\t') || (remove_ && (c == '\r' || c == '\n'));
-    }
+    // Whether a byte may go or stay depending on what follows it.
+    bool Holds(unsigned char c) const;
     void NoteFirstBreak(const unsigned char* piece, std::uint32_t count);
     void GiveHeld(std::uint64_t end, bool keepLastBlanks);
     void GiveLineBreaks(std::uint64_t from, std::uint64_t to, bool& cr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,17 +11,22 @@ namespace {
 
 using Drop = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char*, std::uint32_t);
 
+using Find = std::uint32_t (*)(const unsigned char*, std::uint32_t, unsigned char);
+
 struct Variant {
     const char* name;
     Drop drop;
+    Find find;
 };
 
 std::vector<Variant> Variants() {
-    std::vector<Variant> variants{{"scalar", eolwise::DropBlanksBeforeBreaksScalar}};
+    std::vector<Variant> variants{
+        {"scalar", eolwise::DropBlanksBeforeBreaksScalar, eolwise::FindBreakAfterBlankScalar}};
     if (eolwise::ProcessorHasSse2()) {
-        variants.push_back({"sse2", eolwise::DropBlanksBeforeBreaksSse2});
+        variants.push_back(
+            {"sse2", eolwise::DropBlanksBeforeBreaksSse2, eolwise::FindBreakAfterBlankSse2});
     }
-    variants.push_back({"chosen", eolwise::DropBlanksBeforeBreaks});
+    variants.push_back({"chosen", eolwise::DropBlanksBeforeBreaks, eolwise::FindBreakAfterBlank});
     return variants;
 }
 
@@ -38,7 +44,8 @@ std::string Expected(const std::string& bytes) {
 
 // Random content dense in blanks and breaks at every length up to a few blocks, starting at
 // every place in a block, with long runs that cross blocks, whole and cut in two; the output's
-// bytes past the input's length must stay as they were.
+// bytes past the input's length must stay as they were. The search finds where the first run
+// ends.
 TEST(BlanksBeforeBreaksTest, EveryVariantDropsTheRunsBeforeBreaksAlone) {
     unsigned seed = 7;
     const auto next = [&seed] {
@@ -77,6 +84,17 @@ TEST(BlanksBeforeBreaksTest, EveryVariantDropsTheRunsBeforeBreaksAlone) {
                 EXPECT_EQ(std::string(twice.begin(), twice.begin() + both), expected)
                     << variant.name << ", of " << length << " bytes cut after " << cut;
                 EXPECT_EQ(twice[length], 'z') << variant.name << " wrote past its input's length";
+                // The first break after a blank, the blank perhaps before the bytes.
+                const char before = alphabet[next() % 6];
+                const std::string after = before + bytes;
+                std::size_t found = length;
+                for (const char* pair : {" \r", " \n", "\t\r", "\t\n"}) {
+                    found = std::min(found, after.find(pair));
+                }
+                EXPECT_EQ(
+                    variant.find(input.data() + offset, n, static_cast<unsigned char>(before)),
+                    found)
+                    << variant.name << ", of " << length << " bytes after [" << before << "]";
             }
         }
     }

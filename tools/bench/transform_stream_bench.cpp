@@ -43,6 +43,22 @@ Buffer WithBlanksAtLineEnds(const Buffer& text) {
     return out;
 }
 
+// The sample text with the blanks before its line breaks gone, as a file trimmed at an earlier
+// save comes back: most of what a save with trimming on sees.
+Buffer Trimmed(const Buffer& text) {
+    Buffer out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '\r' || c == '\n') {
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
+                out.pop_back();
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
 class MemoryContent final : public eolwise::EarlierContent {
 public:
     explicit MemoryContent(const Buffer& text) : text_(text) {}
@@ -168,8 +184,8 @@ bool WriteWhole(const std::string& path, const Buffer& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-double Rate(double seconds) {
-    return static_cast<double>(kSize) / seconds / 1e6;
+double Rate(std::size_t bytes, double seconds) {
+    return static_cast<double>(bytes) / seconds / 1e6;
 }
 
 } // namespace
@@ -178,6 +194,7 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
     const Buffer crlfText = MakeSampleText(kSize, "\r\n", kSeed);
     const Buffer lfText = MakeSampleText(kSize, "\n", kSeed);
     const Buffer blankText = WithBlanksAtLineEnds(crlfText);
+    const Buffer trimmedText = Trimmed(crlfText);
     const struct {
         const char* label;
         const char* key;
@@ -186,8 +203,12 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
         bool save;
     } cases[] = {
         {"Unix, CR LF text", "unix", &crlfText, LineEndingMode::Unix, true},
+        {"Unix, CR LF text trimmed before", "unix_trimmed", &trimmedText, LineEndingMode::Unix,
+         true},
         {"Windows, LF text", "windows", &lfText, LineEndingMode::Windows, false},
         {"Default, CR LF text", "default", &crlfText, LineEndingMode::Default, true},
+        {"Default, CR LF text trimmed before", "default_trimmed", &trimmedText,
+         LineEndingMode::Default, false},
         {"Unix, every line with blanks", "unix_blanks", &blankText, LineEndingMode::Unix, false},
     };
     TransformStream stream;
@@ -268,16 +289,17 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
                 continue;
             }
             const std::string key = std::string("stream.") + c.key + "." + where[k] + ".";
-            figures.Add(key + "bare", Rate(m[0]));
-            figures.Add(key + "off", Rate(m[1]));
-            figures.Add(key + "on", Rate(m[2]));
-            figures.Add(key + "remove", Rate(m[3]));
+            figures.Add(key + "bare", Rate(c.text->size(), m[0]));
+            figures.Add(key + "off", Rate(c.text->size(), m[1]));
+            figures.Add(key + "on", Rate(c.text->size(), m[2]));
+            figures.Add(key + "remove", Rate(c.text->size(), m[3]));
             figures.Add(key + "on_over_off", m[2] / m[1]);
             figures.Add(key + "off_over_bare", m[1] / m[0]);
             std::printf("%-29s %-6s bare %8.1f MB/s  off %8.1f MB/s  on %8.1f MB/s  remove "
                         "%8.1f MB/s   on/off %5.3f  remove/off %5.3f  off/bare %5.3f\n",
-                        c.label, where[k], Rate(m[0]), Rate(m[1]), Rate(m[2]), Rate(m[3]),
-                        m[2] / m[1], m[3] / m[1], m[1] / m[0]);
+                        c.label, where[k], Rate(c.text->size(), m[0]), Rate(c.text->size(), m[1]),
+                        Rate(c.text->size(), m[2]), Rate(c.text->size(), m[3]), m[2] / m[1],
+                        m[3] / m[1], m[1] / m[0]);
         }
     }
     std::printf("\n");
