@@ -224,7 +224,8 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
     const std::string toPath = folder + "\\stream_to.txt";
     const std::string copyPath = folder + "\\stream_copy.txt";
     std::printf("The transform stream, 64 MiB of sample text in pieces of %u KiB, medians of %d "
-                "rounds that run each in turn; MB = 10^6 bytes of input. In memory, from file to "
+                "rounds (the saves: three times that) that run each in turn; MB = 10^6 bytes of "
+                "input. In memory, from file to "
                 "file, and as a save's file steps with their flushes (copy, flush, convert back "
                 "over the document, flush). Bare: the SIMD transform alone (in memory), else "
                 "ContentPieces::Convert; off: the stream with the endings alone; on: with "
@@ -267,8 +268,9 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
             const auto save = [&](const std::function<void(File&, File&)>& convert) {
                 guarded([&] { SaveSteps(fromPath, copyPath, piece.data(), convert); });
             };
+            // Three times as many rounds, as the other saves get: the disk's flushes vary most.
             saves = MedianSecondsInTurn(
-                repetitions, prepare,
+                3 * repetitions, prepare,
                 {[&] { save([&](File& from, File& to) { pieces.Convert(from, c.endings, to); }); },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, off); }); },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, on); }); },
