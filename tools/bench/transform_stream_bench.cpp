@@ -195,6 +195,7 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
     const Buffer lfText = MakeSampleText(kSize, "\n", kSeed);
     const Buffer blankText = WithBlanksAtLineEnds(crlfText);
     const Buffer trimmedText = Trimmed(crlfText);
+    const Buffer smallText(crlfText.begin(), crlfText.begin() + (4 << 10));
     const struct {
         const char* label;
         const char* key;
@@ -210,6 +211,7 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
         {"Default, CR LF text trimmed before", "default_trimmed", &trimmedText,
          LineEndingMode::Default, false},
         {"Unix, every line with blanks", "unix_blanks", &blankText, LineEndingMode::Unix, false},
+        {"Unix, 4 KiB of CR LF text", "unix_small", &smallText, LineEndingMode::Unix, true},
     };
     TransformStream stream;
     eolwise::ContentPieces pieces;
@@ -223,13 +225,13 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
     const std::string fromPath = folder + "\\stream_from.txt";
     const std::string toPath = folder + "\\stream_to.txt";
     const std::string copyPath = folder + "\\stream_copy.txt";
-    std::printf("The transform stream, 64 MiB of sample text in pieces of %u KiB, medians of %d "
-                "rounds (the saves: three times that) that run each in turn; MB = 10^6 bytes of "
-                "input. In memory, from file to "
-                "file, and as a save's file steps with their flushes (copy, flush, convert back "
-                "over the document, flush). Bare: the SIMD transform alone (in memory), else "
-                "ContentPieces::Convert; off: the stream with the endings alone; on: with "
-                "trimming and the final line break (insert, or remove)\n",
+    std::printf("The transform stream over 64 MiB of sample text (and 4 KiB) in pieces of %u KiB, "
+                "medians of %d rounds (the saves: three times that) that run each in turn; MB = "
+                "10^6 bytes of input. In memory, from file to file, and as a save's file steps "
+                "with their flushes (copy, flush, convert back over the document, flush). Bare: "
+                "the SIMD transform alone (in memory), else ContentPieces::Convert; off: the "
+                "stream with the endings alone; on: with trimming and the final line break "
+                "(insert, or remove)\n",
                 eolwise::kPieceSize >> 10, repetitions);
     for (const auto& c : cases) {
         const SaveTransform off{c.endings, false, FinalNewline::Leave};
