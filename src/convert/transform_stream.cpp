@@ -58,6 +58,8 @@ void TransformStream::Start(const SaveTransform& transform, EarlierContent& sour
     convert_ = transform.endings == LineEndingMode::Unix      ? ConvertToUnix
                : transform.endings == LineEndingMode::Windows ? ConvertToWindows
                                                               : nullptr;
+    // A mode of no meaning (the registry holds any number) leaves the endings as saved.
+    transform_.endings = convert_ != nullptr ? transform.endings : LineEndingMode::Default;
     trim_ = transform.trimTrailingWhitespace;
     remove_ = transform.finalNewline == FinalNewline::Remove;
     taken_ = 0;
@@ -224,6 +226,7 @@ void TransformStream::GiveLineBreaks(std::uint64_t from, std::uint64_t to, bool&
                 *out++ = CR;
             }
             cr = c == CR;
+            // Else a blank before a break, dropped.
             changed_ = changed_ || !cr;
         }
         Give(rereadOutput_, static_cast<std::uint32_t>(out - rereadOutput_));
@@ -268,8 +271,7 @@ void TransformStream::GiveBody(const unsigned char* bytes, std::uint32_t count) 
     }
     // Converted a chunk at a time, straight into the output where it has nothing to trim, else
     // beside it, to be trimmed into it while it is in the cache. A chunk never ends between the
-    // CR and the LF of a pair, which are a break after a blank in the conversion where they are
-    // one before it.
+    // CR and the LF of a pair: the conversion decides each by the other.
     std::uint32_t kept = 0;
     for (std::uint32_t at = 0; at < count;) {
         std::uint32_t n = std::min(count - at, kTrimChunk);

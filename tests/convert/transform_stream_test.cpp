@@ -81,7 +81,8 @@ std::string Spelled(const std::string& bytes) {
 std::string Named(const SaveTransform& t) {
     const char* const endings[] = {"default", "unix", "windows"};
     const char* const finals[] = {"leave", "insert", "remove"};
-    return std::string(endings[static_cast<int>(t.endings)]) +
+    const auto mode = static_cast<unsigned>(t.endings);
+    return (mode < 3 ? std::string(endings[mode]) : "mode " + std::to_string(mode)) +
            (t.trimTrailingWhitespace ? " trim " : " ") + finals[static_cast<int>(t.finalNewline)];
 }
 
@@ -483,6 +484,9 @@ TEST_F(TransformStreamFileTest, AOneLineFileEndsWithOneLineBreakOrNone) {
         {"int x;\r\n\r\n\n", {LineEndingMode::Default, false, FinalNewline::Remove}, "int x;"},
         {"int x; \n \t\n", {LineEndingMode::Unix, true, FinalNewline::Remove}, "int x;"},
         {"int x;", {LineEndingMode::Windows, true, FinalNewline::Remove}, "int x;"},
+        {"int x;\rint y;",
+         {static_cast<LineEndingMode>(7), false, FinalNewline::Insert},
+         "int x;\rint y;\r"},
     };
     for (const auto& row : rows) {
         for (std::uint32_t pieceSize : {2u, 1u << 20}) {
