@@ -99,6 +99,7 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
             continue;
         }
         const std::u32string_view relative = std::u32string_view(target).substr(folder.size() + 1);
+        const GlobPrefilter prefilter(relative);
         // A header that repeats is matched once.
         std::unordered_map<std::string_view, bool> matched;
         for (const Section& section : file.text.sections) {
@@ -107,7 +108,7 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
             }
             const auto [it, added] = matched.emplace(section.name, false);
             if (added) {
-                it->second = GlobMatches(section.name, relative, &matcher);
+                it->second = matcher.Matches(section.name, relative, prefilter);
             }
             if (!it->second) {
                 continue;

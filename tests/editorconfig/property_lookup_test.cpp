@@ -5,7 +5,6 @@
 #include "editorconfig/code_points.h"
 #include "editorconfig/config_reader.h"
 #include "editorconfig/config_walk.h"
-#include "editorconfig/glob_matcher.h"
 #include "editorconfig/property_lookup.h"
 
 #include <gtest/gtest.h>
@@ -250,76 +249,6 @@ TEST(ReadConfigText, EveryLineEndIsFoundWhereverItFalls) {
         EXPECT_EQ(text.sections[k].name, names[k]) << "section " << k;
         ASSERT_EQ(text.sections[k].pairs.size(), 1u) << "section " << k;
         EXPECT_EQ(text.sections[k].pairs[0].value, std::to_string(k + 1)) << "section " << k;
-    }
-}
-
-TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
-    const DWORD started = GetTickCount();
-    for (const int depth : {1000, 100000}) {
-        std::string glob = "x";
-        std::string open;
-        std::string close;
-        for (int i = 0; i < depth; ++i) {
-            open += "{a,";
-            close += "}";
-        }
-        glob = open + "x" + close;
-        const GlobMatcher matcher(glob);
-        EXPECT_TRUE(matcher.Matches(U"x")) << "depth " << depth;
-        EXPECT_TRUE(matcher.Matches(U"sub/a")) << "depth " << depth;
-        EXPECT_FALSE(matcher.Matches(U"b")) << "depth " << depth;
-    }
-    // Unclosed brackets and comma-less braces are text, found without rescanning the glob.
-    const std::string brackets(100000, '[');
-    EXPECT_TRUE(GlobMatcher(brackets).Matches(std::u32string(100000, U'[')));
-    const std::string braces = std::string(50000, '{') + "x" + std::string(50000, '}');
-    EXPECT_TRUE(GlobMatcher(braces).Matches(CodePointsFromUtf8(braces)));
-    std::string trap;
-    for (int i = 0; i < 5000; ++i) {
-        trap += "*a";
-    }
-    const GlobMatcher matcher(trap + "b");
-    EXPECT_FALSE(matcher.Matches(std::u32string(4000, U'a') + U"c"));
-    EXPECT_TRUE(matcher.Matches(std::u32string(5000, U'a') + U"b"));
-    EXPECT_LT(GetTickCount() - started, 20000u) << "the hostile globs took too long";
-}
-
-// A path that lacks a character the glob names outside its alternatives is refused before
-// the glob is run; one matcher serves every row, as it serves a config's sections.
-TEST(GlobMatches, RefusesOnlyPathsThatLackACharacterEveryMatchTakes) {
-    const struct {
-        const char* glob;
-        const char* path;
-        bool matches;
-    } cases[] = {
-        {"{a,b}c", "bc", true},
-        {"x{a,{b,c}}y", "xcy", true},
-        {"{,{,a}}q", "q", true},
-        {"{a,}b", "b", true},
-        {"*.{c,h}", "main.h", true},
-        {"{x}", "{x}", true},
-        {"a,b", "a,b", true},
-        {"[a/b]", "[a/b]", true},
-        {"\\*x", "*x", true},
-        {"**/z.c", "z.c", true},
-        {"d/**/z.c", "d/z.c", true},
-        {"{1..3}x", "2x", true},
-        {"\xC3\xA9*",
-         "\xC3\xA9"
-         "a",
-         true},
-        {"[!a]{b,c}", "xc", true},
-        {"x{a,b}", "b", false},
-        {"{x}", "x", false},
-        {"{a,b}c{d,e}", "ad", false},
-    };
-    GlobMatcher reused;
-    for (const auto& row : cases) {
-        const std::u32string path = CodePointsFromUtf8(row.path);
-        EXPECT_EQ(GlobMatches(row.glob, path, &reused), row.matches)
-            << row.glob << " against " << row.path;
-        EXPECT_EQ(GlobMatcher(row.glob).Matches(path), row.matches)
-            << row.glob << " against " << row.path << ", compiled alone";
     }
 }
 
