@@ -2,6 +2,7 @@
 
 #include "editorconfig/config_walk.h"
 #include "editorconfig/glob_matcher.h"
+#include "editorconfig/path_form.h"
 
 #include <unordered_map>
 
@@ -79,18 +80,20 @@ void AddDerivedValues(const Version& version, PropertyList* list) {
 
 LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
     LookupResult result;
-    std::vector<ConfigFile> files;
-    if (!WalkConfigFiles(path, options.configName, &files)) {
+    std::wstring form;
+    if (!FullLongForm(path, &form)) {
         result.status = LookupStatus::NotAbsolute;
         return result;
     }
-    const std::u32string target = PathForMatching(path);
+    std::vector<ConfigFile> files;
+    WalkConfigFiles(form, options.configName, &files);
+    const std::u32string target = PathForMatching(form);
     PropertyList list(&result.properties);
     // One matcher for every section, so that its memory serves them all.
     GlobMatcher matcher;
     for (const ConfigFile& file : files) {
-        if (result.firstInvalid.line == 0 && file.text.firstInvalidLine != 0) {
-            result.firstInvalid = InvalidLine{file.path, file.text.firstInvalidLine};
+        if (result.firstInvalid.line == 0 && file.text->firstInvalidLine != 0) {
+            result.firstInvalid = InvalidLine{file.path, file.text->firstInvalidLine};
         }
         // Globs match below the file's folder, which is taken as it is written.
         const std::u32string& folder = file.folder;
@@ -102,7 +105,7 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
         const GlobPrefilter prefilter(relative);
         // A header that repeats is matched once.
         std::unordered_map<std::string_view, bool> matched;
-        for (const Section& section : file.text.sections) {
+        for (const Section& section : file.text->sections) {
             if (!section.usable || section.pairs.empty()) {
                 continue;
             }
