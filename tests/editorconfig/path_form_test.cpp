@@ -56,6 +56,17 @@ TEST(FullLongForm, RootsPrefixesDotsAndSeparatorsGiveOneForm) {
     }
 }
 
+// The short name of an existing file or folder, or nothing where the volume made none.
+std::wstring ShortName(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(Verbatim(path).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return std::wstring();
+    }
+    FindClose(find);
+    return found.cAlternateFileName;
+}
+
 // A section that names a long folder decides for every name of a file in it, the short ones
 // of the folder and of the file included, and so does the config found through them.
 TEST_F(Tree, EveryNameOfAFileGetsItsRules) {
@@ -65,19 +76,17 @@ TEST_F(Tree, EveryNameOfAFileGetsItsRules) {
     const std::wstring folder = Folder(L"Long Folder Name\\inner");
     Write(folder + L"\\A Long File Name.c", "");
     Folder(L"other");
-    wchar_t shortFolder[MAX_PATH];
-    wchar_t shortFile[MAX_PATH];
-    const DWORD folderLength = GetShortPathNameW(folder.c_str(), shortFolder, MAX_PATH);
-    const DWORD fileLength =
-        GetShortPathNameW((folder + L"\\A Long File Name.c").c_str(), shortFile, MAX_PATH);
-    if (folderLength == 0 || folderLength >= MAX_PATH || fileLength == 0 ||
-        fileLength >= MAX_PATH || std::wstring(shortFolder).find(L'~') == std::wstring::npos) {
+    // Only the test's own names are made short: the temporary folder above may hold many
+    // entries, and Wine finds a short name by reading the whole folder it is in.
+    const std::wstring shortFolder = root_ + L"\\" + ShortName(root_ + L"\\Long Folder Name");
+    const std::wstring shortFile = folder + L"\\" + ShortName(folder + L"\\A Long File Name.c");
+    if (shortFolder == root_ + L"\\" || shortFile == folder + L"\\") {
         GTEST_SKIP() << "this volume makes no short names";
     }
     const std::wstring inner = root_ + L"\\Long Folder Name\\inner";
     for (const std::wstring& path : {
              inner + L"\\a.c",
-             std::wstring(shortFolder) + L"\\a.c",
+             shortFolder + L"\\inner\\a.c",
              root_ + L"\\other\\..\\Long Folder Name\\\\inner\\.\\a.c",
              root_ + L"/Long Folder Name//inner/a.c",
              L"\\\\?\\" + inner + L"\\a.c",
