@@ -1,71 +1,92 @@
 #include "editorconfig/config_cache.h"
 
+#include "editorconfig/file_stamp.h"
+#include "editorconfig/path_form.h"
 #include "framework/owners.h"
-
-#include <windows.h>
 
 #include <unordered_map>
 
 namespace eolwise::editorconfig {
 namespace {
 
-// Larger files are read each time; so many files, of so many bytes together, at the most are
-// kept, and all are let go when one more would pass either.
+// Larger files are read each time; so many entries, of so many bytes of config together, at
+// the most are kept, and all are let go when one more would pass either.
 constexpr ULONGLONG kMostCachedSize = 64 * 1024;
-constexpr size_t kMostCachedFiles = 256;
+constexpr size_t kMostCachedEntries = 1024;
 constexpr ULONGLONG kMostCachedBytes = 1024 * 1024;
 // Two seconds, in the 100 ns units of file times.
 constexpr ULONGLONG kTimeGrain = 2 * 10000000ull;
-// A file said to be larger grows as it is read, so that a wrong size costs no more than it holds.
-constexpr ULONGLONG kMostReservedSize = 64 * 1024 * 1024;
 
-ULONGLONG AsNumber(FILETIME time) {
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+// What is known of one config file's name: its folder's stamp when that could be trusted, and
+// the file there then, or that there was none.
+struct Entry {
+    bool folderSettled = false;
+    FileStamp folder;
+    bool present = false;
+    FileStamp file;
+    ULONGLONG index = 0;
+    std::shared_ptr<const ConfigText> text;
+};
+
+// Times old enough that no write within their grain can be hidden behind them; a folder's
+// also needs a change time, without which its times are not kept as entries change.
+bool Settled(const FileStamp& stamp, ULONGLONG now, bool folder) {
+    return (!folder || stamp.change != 0) && stamp.lastWrite + kTimeGrain < now &&
+           stamp.change + kTimeGrain < now;
 }
 
-ULONGLONG SizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
-    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
-    return a.dwFileAttributes == b.dwFileAttributes && a.nFileSizeHigh == b.nFileSizeHigh &&
-           a.nFileSizeLow == b.nFileSizeLow &&
-           AsNumber(a.ftLastWriteTime) == AsNumber(b.ftLastWriteTime) &&
-           AsNumber(a.ftCreationTime) == AsNumber(b.ftCreationTime);
-}
-
-// The whole file, or false when it can't be opened or read; size is what it was said to hold,
-// room made for at once.
-bool ReadWholeFile(const std::wstring& name, ULONGLONG size, std::string* bytes) {
-    const framework::UniqueFileHandle file(CreateFileW(
-        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
-        return false;
+// The verbatim name of folder (a form's) with a '\' and then child: a verbatim name takes '\'
+// alone, and one at a time.
+std::wstring VerbatimName(const std::wstring& folder, std::wstring_view child) {
+    std::wstring name = L"\\\\?\\";
+    if (folder[0] == L'\\') {
+        name += L"UNC";
+        name.append(folder, 1, std::wstring::npos);
+    } else {
+        name += folder;
     }
-    bytes->clear();
+    name.push_back(L'\\');
+    for (const wchar_t c : child) {
+        const wchar_t unit = c == L'/' ? L'\\' : c;
+        if (unit != L'\\' || name.back() != L'\\') {
+            name.push_back(unit);
+        }
+    }
+    return name;
+}
+
+// The whole file, or false when it can't be read or holds more than limit bytes; size is what
+// it was said to hold, room made for at once.
+bool ReadAtMost(HANDLE file, ULONGLONG size, ULONGLONG limit, std::string* bytes) {
     constexpr DWORD kChunk = 64 * 1024;
-    if (size < kMostReservedSize) {
-        bytes->reserve(static_cast<size_t>(size) + kChunk);
-    }
+    bytes->clear();
+    bytes->reserve(static_cast<size_t>(std::min(size, limit)) + kChunk);
     for (;;) {
         const size_t used = bytes->size();
         bytes->resize(used + kChunk);
         DWORD read = 0;
-        if (!ReadFile(file.get(), &(*bytes)[used], kChunk, &read, nullptr)) {
+        if (!ReadFile(file, &(*bytes)[used], kChunk, &read, nullptr)) {
             return false;
         }
         bytes->resize(used + read);
+        if (bytes->size() > limit) {
+            return false;
+        }
         if (read == 0) {
             return true;
         }
     }
 }
 
-struct Entry {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    ConfigText text;
-};
+// The text, when the lookup may still take size bytes of config; they are taken.
+std::shared_ptr<const ConfigText> Take(std::shared_ptr<const ConfigText> text, ULONGLONG size,
+                                       ULONGLONG* budget) {
+    if (size > *budget) {
+        return nullptr;
+    }
+    *budget -= size;
+    return text;
+}
 
 // The saves run on the host's thread, but nothing stops two threads from looking up at once.
 class Cache {
@@ -75,26 +96,26 @@ public:
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
 
-    bool Find(const std::wstring& name, const WIN32_FILE_ATTRIBUTE_DATA& data, ConfigText* text) {
+    bool Find(const std::wstring& name, Entry* entry) {
         Hold hold(lock_);
-        const auto entry = entries_.find(name);
-        if (entry == entries_.end() || !SameFile(entry->second.data, data)) {
+        const auto found = entries_.find(name);
+        if (found == entries_.end()) {
             return false;
         }
-        *text = entry->second.text;
+        *entry = found->second;
         return true;
     }
 
-    void Keep(const std::wstring& name, const WIN32_FILE_ATTRIBUTE_DATA& data,
-              const ConfigText& text) {
+    void Keep(const std::wstring& name, const Entry& entry) {
         Hold hold(lock_);
         ForgetHeld(name);
-        if (entries_.size() >= kMostCachedFiles || bytes_ + SizeOf(data) > kMostCachedBytes) {
+        const ULONGLONG size = BytesOf(entry);
+        if (entries_.size() >= kMostCachedEntries || bytes_ + size > kMostCachedBytes) {
             entries_.clear();
             bytes_ = 0;
         }
-        entries_[name] = Entry{data, text};
-        bytes_ += SizeOf(data);
+        entries_[name] = entry;
+        bytes_ += size;
     }
 
     void Forget(const std::wstring& name) {
@@ -114,11 +135,13 @@ private:
         CRITICAL_SECTION& lock_;
     };
 
+    static ULONGLONG BytesOf(const Entry& entry) { return entry.present ? entry.file.size : 0; }
+
     void ForgetHeld(const std::wstring& name) {
-        const auto entry = entries_.find(name);
-        if (entry != entries_.end()) {
-            bytes_ -= SizeOf(entry->second.data);
-            entries_.erase(entry);
+        const auto found = entries_.find(name);
+        if (found != entries_.end()) {
+            bytes_ -= BytesOf(found->second);
+            entries_.erase(found);
         }
     }
 
@@ -134,34 +157,82 @@ Cache& TheCache() {
 
 } // namespace
 
-bool ReadConfigFile(const std::wstring& name, ConfigText* text) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+std::shared_ptr<const ConfigText>
+ReadConfigFile(const std::wstring& folder, const std::wstring& configName, ULONGLONG* budget) {
+    const std::wstring name = VerbatimName(folder, configName);
+    // A root is named with its '\', any other folder without one.
+    std::wstring folderName = VerbatimName(folder, {});
+    if (RootLengthOfForm(folder) < folder.size()) {
+        folderName.pop_back();
+    }
+    // The folder's stamp comes first: a change after it shows at the next look.
+    const ULONGLONG now = TimeNow();
+    FileStamp folderStamp;
+    const bool folderSettled =
+        StampByName(folderName, &folderStamp) && Settled(folderStamp, now, true);
+    Entry entry;
+    const bool known = TheCache().Find(name, &entry);
+    if (known && folderSettled && entry.folderSettled && entry.folder == folderStamp) {
+        if (!entry.present) {
+            return nullptr;
+        }
+        FileStamp stamp;
+        if (StampByName(name, &stamp) && stamp == entry.file) {
+            return Take(entry.text, stamp.size, budget);
+        }
+    }
+
+    const framework::UniqueFileHandle file(CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (folderSettled && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+            Entry absent;
+            absent.folderSettled = true;
+            absent.folder = folderStamp;
+            TheCache().Keep(name, absent);
+        } else {
+            TheCache().Forget(name);
+        }
+        return nullptr;
+    }
+    FileStamp stamp;
+    ULONGLONG index = 0;
+    const bool stamped = StampByHandle(file.get(), &stamp, &index);
+    if (stamped && stamp.size > *budget) {
         TheCache().Forget(name);
-        return false;
+        return nullptr;
     }
-    if (TheCache().Find(name, data, text)) {
-        return true;
+    if (stamped && known && entry.present && entry.file == stamp && entry.index == index) {
+        entry.folderSettled = folderSettled;
+        entry.folder = folderStamp;
+        TheCache().Keep(name, entry);
+        return Take(entry.text, stamp.size, budget);
     }
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
     std::string bytes;
-    if (!ReadWholeFile(name, SizeOf(data), &bytes)) {
+    if (!ReadAtMost(file.get(), stamped ? stamp.size : 0, *budget, &bytes)) {
         TheCache().Forget(name);
-        return false;
+        return nullptr;
     }
-    *text = ReadConfigText(bytes);
-    const ULONGLONG size = SizeOf(data);
-    // What was read is what the times describe only if no write came after them; one within
+    auto text = std::make_shared<const ConfigText>(ReadConfigText(bytes));
+    *budget -= bytes.size();
+    // What was read is what the stamp describes only if no write came after it; one within
     // the grain of the times would not show.
-    if (size == bytes.size() && size <= kMostCachedSize &&
-        AsNumber(data.ftLastWriteTime) + kTimeGrain < AsNumber(now)) {
-        TheCache().Keep(name, data, *text);
+    if (stamped && bytes.size() == stamp.size && stamp.size <= kMostCachedSize &&
+        Settled(stamp, now, false)) {
+        Entry kept;
+        kept.folderSettled = folderSettled;
+        kept.folder = folderStamp;
+        kept.present = true;
+        kept.file = stamp;
+        kept.index = index;
+        kept.text = text;
+        TheCache().Keep(name, kept);
     } else {
         TheCache().Forget(name);
     }
-    return true;
+    return text;
 }
 
 } // namespace eolwise::editorconfig

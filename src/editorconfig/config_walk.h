@@ -6,6 +6,7 @@
 
 #include "editorconfig/config_reader.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,21 +14,18 @@
 namespace eolwise::editorconfig {
 
 struct ConfigFile {
-    std::wstring path;     // the folder as the looked-up path writes it, then the file's name
+    std::wstring path;     // the folder in the path's one form, then the file's name
     std::u32string folder; // the folder as code points with '/' between names, for its globs
-    ConfigText text;
+    std::shared_ptr<const ConfigText> text;
 };
-
-// The length of the root that starts an absolute path ("C:", "\\server\share", and both behind
-// "\\?\"), which a separator must follow; 0 for a path that is not absolute.
-size_t AbsoluteRootLength(std::wstring_view path);
 
 // The path as globs see it: code points, '/' between names.
 std::u32string PathForMatching(std::wstring_view path);
 
-// The config files for path, farthest first; false, and none, for a path that is not absolute.
-// A file that can't be opened or read (missing, denied, locked, a folder) is left out.
-bool WalkConfigFiles(const std::wstring& path, const std::wstring& configName,
+// The config files for form (a path in its one full long form), farthest first. A file that
+// can't be opened or read (missing, denied, locked, a folder), or that would take the lookup
+// past the bytes of config it reads, is left out.
+void WalkConfigFiles(const std::wstring& form, const std::wstring& configName,
                      std::vector<ConfigFile>* files);
 
 } // namespace eolwise::editorconfig

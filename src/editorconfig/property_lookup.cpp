@@ -2,6 +2,7 @@
 
 #include "editorconfig/config_walk.h"
 #include "editorconfig/glob_matcher.h"
+#include "editorconfig/path_form.h"
 
 #include <unordered_map>
 
@@ -79,18 +80,20 @@ void AddDerivedValues(const Version& version, PropertyList* list) {
 
 LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
     LookupResult result;
-    std::vector<ConfigFile> files;
-    if (!WalkConfigFiles(path, options.configName, &files)) {
+    std::wstring form;
+    if (!FullLongForm(path, &form)) {
         result.status = LookupStatus::NotAbsolute;
         return result;
     }
-    const std::u32string target = PathForMatching(path);
+    std::vector<ConfigFile> files;
+    WalkConfigFiles(form, options.configName, &files);
+    const std::u32string target = PathForMatching(form);
     PropertyList list(&result.properties);
     // One matcher for every section, so that its memory serves them all.
     GlobMatcher matcher;
     for (const ConfigFile& file : files) {
-        if (result.firstInvalid.line == 0 && file.text.firstInvalidLine != 0) {
-            result.firstInvalid = InvalidLine{file.path, file.text.firstInvalidLine};
+        if (result.firstInvalid.line == 0 && file.text->firstInvalidLine != 0) {
+            result.firstInvalid = InvalidLine{file.path, file.text->firstInvalidLine};
         }
         // Globs match below the file's folder, which is taken as it is written.
         const std::u32string& folder = file.folder;
@@ -99,15 +102,16 @@ LookupResult LookUp(const std::wstring& path, const LookupOptions& options) {
             continue;
         }
         const std::u32string_view relative = std::u32string_view(target).substr(folder.size() + 1);
+        const GlobPrefilter prefilter(relative);
         // A header that repeats is matched once.
         std::unordered_map<std::string_view, bool> matched;
-        for (const Section& section : file.text.sections) {
+        for (const Section& section : file.text->sections) {
             if (!section.usable || section.pairs.empty()) {
                 continue;
             }
             const auto [it, added] = matched.emplace(section.name, false);
             if (added) {
-                it->second = GlobMatches(section.name, relative, &matcher);
+                it->second = matcher.Matches(section.name, relative, prefilter);
             }
             if (!it->second) {
                 continue;

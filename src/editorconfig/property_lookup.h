@@ -52,8 +52,11 @@ struct LookupResult {
     InvalidLine firstInvalid;
 };
 
-// Looks up the file at path (UTF-16, absolute; it need not exist). A config file that can't be
-// read is skipped. Throws only std::bad_alloc.
+// Looks up the file at path (UTF-16, absolute; it need not exist), judged in its one full long
+// form, so that every name of a file gets the same answer. The config files read are kept for
+// the next lookup while they stay as they were, and so is a folder's lack of one. A config file
+// that can't be read, or that would take the lookup past the bytes of config it reads, is
+// skipped. Throws only std::bad_alloc.
 LookupResult LookUp(const std::wstring& path, const LookupOptions& options = LookupOptions());
 
 // The property of that name in result, or null.

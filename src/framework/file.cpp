@@ -78,6 +78,28 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count) {
     return read;
 }
 
+void File::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t count) {
+    LONG standHigh = 0;
+    const DWORD standLow = SetFilePointer(handle_.get(), 0, &standHigh, FILE_CURRENT);
+    if (standLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        Fail();
+    }
+    LONG high = static_cast<LONG>(offset >> 32);
+    if (SetFilePointer(handle_.get(), static_cast<LONG>(offset), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+        Fail();
+    }
+    if (Read(buffer, count) != count) {
+        Fail(ERROR_HANDLE_EOF);
+    }
+    if (SetFilePointer(handle_.get(), static_cast<LONG>(standLow), &standHigh, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+        Fail();
+    }
+}
+
 void File::SeekToBegin() {
     if (FaultInjected(FaultSite::Seek)) {
         Fail(ERROR_SEEK);

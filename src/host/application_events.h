@@ -1,7 +1,7 @@
 #pragma once
 
-// The sink for the host's application events. Its one job: a DocumentSave runs the save-time
-// rewrite of the saved document.
+// The sink for the host's application events: a DocumentSave runs the save-time rewrite of the
+// saved document, a DocumentOpen gives the opened document its project's tab and indent sizes.
 
 #include "host/devstudio.h"
 #include "host/event_sink.h"
@@ -13,11 +13,11 @@ public:
     static constexpr char kClassName[] = "ApplicationEvents";
 
     HRESULT STDMETHODCALLTYPE DocumentSave(IDispatch* document) override;
+    HRESULT STDMETHODCALLTYPE DocumentOpen(IDispatch* document) override;
 
     HRESULT STDMETHODCALLTYPE BeforeBuildStart() override { return Ignore(); }
     HRESULT STDMETHODCALLTYPE BuildFinish(long, long) override { return Ignore(); }
     HRESULT STDMETHODCALLTYPE BeforeApplicationShutDown() override { return Ignore(); }
-    HRESULT STDMETHODCALLTYPE DocumentOpen(IDispatch*) override { return Ignore(); }
     HRESULT STDMETHODCALLTYPE BeforeDocumentClosing(IDispatch*) override { return Ignore(); }
     HRESULT STDMETHODCALLTYPE NewDocument(IDispatch*) override { return Ignore(); }
     HRESULT STDMETHODCALLTYPE WindowActivate(IDispatch*) override { return Ignore(); }

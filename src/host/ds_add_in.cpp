@@ -5,10 +5,12 @@
 #include "framework/result.h"
 #include "convert/rewrite_recovery.h"
 #include "host/commands.h"
+#include "host/document_indentation.h"
 #include "host/host_allocation.h"
 #include "host/rewrite_note_value.h"
 #include "host/save_rewrite.h"
 #include "resource.h"
+#include "settings/editorconfig_setting.h"
 
 namespace eolwise {
 
@@ -67,6 +69,11 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
     IApplication* const app = host.Get();
     RETURN_IF_FAILED(commands->AttachToApplication(host.Detach()));
     commands_ = commands.Detach();
+    // With the sinks live, a document opened from here on hears DocumentOpen; those open already
+    // are walked now.
+    if (FollowEditorConfig) {
+        ApplyIndentationToOpenDocuments(app);
+    }
 
     app->SetAddInInfo(static_cast<long>(reinterpret_cast<LONG_PTR>(framework::ResourceInstance())),
                       static_cast<ICommands*>(commands_), IDB_TOOLBAR_SMALL, IDB_TOOLBAR_LARGE,

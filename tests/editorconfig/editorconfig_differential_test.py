@@ -264,6 +264,8 @@ TABLE = [
      "bad line\n", "sub/f", ["k=v"], None),
     ("'\\' parts names in the input path, on Windows alone",
      "root=true\n[sub/f]\nk=v\n", "sub\\f", ["k=v"], None),
+    ("'.', '..' and doubled separators are resolved before the path is judged (the C core takes "
+     "them as names)", "root=true\n[sub/f]\nk=v\n", "x\\..\\sub\\\\.\\f", ["k=v"], []),
 ]
 
 

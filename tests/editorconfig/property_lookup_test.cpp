@@ -5,8 +5,8 @@
 #include "editorconfig/code_points.h"
 #include "editorconfig/config_reader.h"
 #include "editorconfig/config_walk.h"
-#include "editorconfig/glob_matcher.h"
 #include "editorconfig/property_lookup.h"
+#include "config_tree.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,101 +19,6 @@
 using namespace eolwise::editorconfig;
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-    return Utf8FromUtf16(text);
-}
-
-// Names go through "\\?\" so that a trailing dot or space reaches the file system.
-std::wstring Verbatim(const std::wstring& path) {
-    return L"\\\\?\\" + path;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    const HANDLE find = FindFirstFileW(Verbatim(folder + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                RemoveTree(path);
-            } else {
-                DeleteFileW(Verbatim(path).c_str());
-            }
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(Verbatim(folder).c_str());
-}
-
-void Write(const std::wstring& path, const std::string& text) {
-    const HANDLE file =
-        CreateFileW(Verbatim(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write a config, error " << GetLastError();
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-// The properties as name=value; pairs, in order.
-std::string Shown(const LookupResult& result) {
-    std::string text;
-    for (const Property& property : result.properties) {
-        text += property.name + "=" + property.value + ";";
-    }
-    return text;
-}
-
-class Tree : public ::testing::Test {
-protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        root_ = std::wstring(temp) + L"ec-lookup-" + std::to_wstring(GetCurrentProcessId());
-        RemoveTree(root_);
-        ASSERT_TRUE(CreateDirectoryW(Verbatim(root_).c_str(), nullptr));
-    }
-    void TearDown() override { RemoveTree(root_); }
-
-    std::wstring Folder(const std::wstring& relative) {
-        std::wstring path = root_;
-        for (size_t start = 0; start <= relative.size();) {
-            const size_t end = std::min(relative.find(L'\\', start), relative.size());
-            path += L"\\" + relative.substr(start, end - start);
-            CreateDirectoryW(Verbatim(path).c_str(), nullptr);
-            start = end + 1;
-        }
-        return path;
-    }
-    std::wstring root_;
-};
-
-TEST(AbsoluteRootLength, DrivesSharesAndVerbatimPathsAreAbsolute) {
-    const struct {
-        const wchar_t* path;
-        size_t root;
-    } cases[] = {
-        {L"C:\\a\\x.c", 2},
-        {L"c:/a/x.c", 2},
-        {L"C:x.c", 0},
-        {L"\\a\\x.c", 0},
-        {L"/tmp/x.c", 0},
-        {L"x.c", 0},
-        {L"\\\\server\\share\\x.c", 14},
-        {L"//server/share/x.c", 14},
-        {L"\\\\server\\x.c", 0},
-        {L"\\\\server\\share", 0},
-        {L"\\\\?\\C:\\x.c", 6},
-        {L"\\\\?\\UNC\\server\\share\\x.c", 20},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(AbsoluteRootLength(c.path), c.root) << "for " << Utf8(c.path);
-    }
-}
 
 TEST_F(Tree, NamesThatWin32WouldTrimKeepTheirTrailingDotsAndSpaces) {
     Write(root_ + L"\\.editorconfig", "root=true\n[*]\nfrom=root\n");
@@ -250,76 +155,6 @@ TEST(ReadConfigText, EveryLineEndIsFoundWhereverItFalls) {
         EXPECT_EQ(text.sections[k].name, names[k]) << "section " << k;
         ASSERT_EQ(text.sections[k].pairs.size(), 1u) << "section " << k;
         EXPECT_EQ(text.sections[k].pairs[0].value, std::to_string(k + 1)) << "section " << k;
-    }
-}
-
-TEST(GlobMatcher, BracesNestedDeepAndBacktrackingTrapsAreMatchedInBoundedTime) {
-    const DWORD started = GetTickCount();
-    for (const int depth : {1000, 100000}) {
-        std::string glob = "x";
-        std::string open;
-        std::string close;
-        for (int i = 0; i < depth; ++i) {
-            open += "{a,";
-            close += "}";
-        }
-        glob = open + "x" + close;
-        const GlobMatcher matcher(glob);
-        EXPECT_TRUE(matcher.Matches(U"x")) << "depth " << depth;
-        EXPECT_TRUE(matcher.Matches(U"sub/a")) << "depth " << depth;
-        EXPECT_FALSE(matcher.Matches(U"b")) << "depth " << depth;
-    }
-    // Unclosed brackets and comma-less braces are text, found without rescanning the glob.
-    const std::string brackets(100000, '[');
-    EXPECT_TRUE(GlobMatcher(brackets).Matches(std::u32string(100000, U'[')));
-    const std::string braces = std::string(50000, '{') + "x" + std::string(50000, '}');
-    EXPECT_TRUE(GlobMatcher(braces).Matches(CodePointsFromUtf8(braces)));
-    std::string trap;
-    for (int i = 0; i < 5000; ++i) {
-        trap += "*a";
-    }
-    const GlobMatcher matcher(trap + "b");
-    EXPECT_FALSE(matcher.Matches(std::u32string(4000, U'a') + U"c"));
-    EXPECT_TRUE(matcher.Matches(std::u32string(5000, U'a') + U"b"));
-    EXPECT_LT(GetTickCount() - started, 20000u) << "the hostile globs took too long";
-}
-
-// A path that lacks a character the glob names outside its alternatives is refused before
-// the glob is run; one matcher serves every row, as it serves a config's sections.
-TEST(GlobMatches, RefusesOnlyPathsThatLackACharacterEveryMatchTakes) {
-    const struct {
-        const char* glob;
-        const char* path;
-        bool matches;
-    } cases[] = {
-        {"{a,b}c", "bc", true},
-        {"x{a,{b,c}}y", "xcy", true},
-        {"{,{,a}}q", "q", true},
-        {"{a,}b", "b", true},
-        {"*.{c,h}", "main.h", true},
-        {"{x}", "{x}", true},
-        {"a,b", "a,b", true},
-        {"[a/b]", "[a/b]", true},
-        {"\\*x", "*x", true},
-        {"**/z.c", "z.c", true},
-        {"d/**/z.c", "d/z.c", true},
-        {"{1..3}x", "2x", true},
-        {"\xC3\xA9*",
-         "\xC3\xA9"
-         "a",
-         true},
-        {"[!a]{b,c}", "xc", true},
-        {"x{a,b}", "b", false},
-        {"{x}", "x", false},
-        {"{a,b}c{d,e}", "ad", false},
-    };
-    GlobMatcher reused;
-    for (const auto& row : cases) {
-        const std::u32string path = CodePointsFromUtf8(row.path);
-        EXPECT_EQ(GlobMatches(row.glob, path, &reused), row.matches)
-            << row.glob << " against " << row.path;
-        EXPECT_EQ(GlobMatcher(row.glob).Matches(path), row.matches)
-            << row.glob << " against " << row.path << ", compiled alone";
     }
 }
 

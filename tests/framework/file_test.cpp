@@ -53,6 +53,21 @@ TEST_F(FileTest, WritesThenReadsBack) {
     EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
+// A look back at earlier bytes leaves the reading where it was; bytes past the end raise.
+TEST_F(FileTest, ReadAtLooksBackAndStandsWhereItStood) {
+    ASSERT_TRUE(WriteWholeFile(path_, "0123456789"));
+    File file;
+    file.Open(path_.c_str(), File::modeRead);
+    char buffer[16] = {};
+    ASSERT_EQ(file.Read(buffer, 6), 6u);
+    file.ReadAt(2, buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "234");
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "6789") << "the reading goes on after the look back";
+    const FileException e = Raised([&] { file.ReadAt(8, buffer, 3); });
+    EXPECT_EQ(e.cause(), Cause::EndOfFile) << "got error " << e.osError();
+}
+
 TEST_F(FileTest, CreateEmptiesAnExistingFile) {
     ASSERT_TRUE(WriteWholeFile(path_, "old content"));
     File file;

@@ -26,6 +26,7 @@
 #include "file_steps.h"
 #include "large_saves.h"
 #include "sample_text.h"
+#include "transform_stream_bench.h"
 
 #include <windows.h>
 
@@ -427,5 +428,8 @@ int main(int argc, char** argv) {
     // A source file's size: there the steps that don't grow with the content weigh most.
     const Buffer small(crlfText.begin(), crlfText.begin() + kSmallSave);
     const std::uint32_t smallCount = chosen.toUnix(small.data(), kSmallSave, output.data());
+    if (!MeasureTransformStream(folder, repetitions, figures)) {
+        return 1;
+    }
     return MeasureEditorConfigSaves(folder, small, smallCount, 3 * repetitions, figures) ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 
 #include "convert/rewrite_file.h"
 #include "framework/message_box.h"
-#include "framework/owners.h"
 #include "host/end_of_line_rule.h"
 
 #include <windows.h>
@@ -24,19 +23,6 @@ bool WriteText(const std::string& path, const std::string& text) {
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
-}
-
-// A project's config files were written well before its saves; files of the last seconds are
-// read anew at each lookup, since their times may not show a write that follows.
-bool WrittenAnHourAgo(const std::string& path) {
-    const framework::UniqueFileHandle file(
-        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER time = {{now.dwLowDateTime, now.dwHighDateTime}};
-    time.QuadPart -= 3600 * 10000000ull;
-    const FILETIME before = {time.LowPart, time.HighPart};
-    return file && SetFileTime(file.get(), nullptr, nullptr, &before);
 }
 
 std::wstring Wide(const std::string& text) {
@@ -128,7 +114,7 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
     }
     for (const auto& config : kConfigs) {
         const std::string path = levels[config.level - 1] + "\\.editorconfig";
-        written = WriteText(path, config.text) && WrittenAnHourAgo(path) && written;
+        written = WriteText(path, config.text) && written;
     }
     const std::string hostileFolder = folder + "\\hostile";
     std::mt19937 random(kSeed);
@@ -155,6 +141,10 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
         written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
         written = file != nullptr && std::fclose(file) == 0 && written;
     };
+    // A project's config files and folders were made well before its saves; times of the last
+    // two seconds are trusted for nothing, and the lookup reads their files anew.
+    prepare();
+    Sleep(2500);
     const std::function<void()> saveOff = [&] {
         eolwise::RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix},
                              BenchPlace());
@@ -198,6 +188,7 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
     figures.Add("ec_save_off_us", off * 1e6);
     figures.Add("ec_save_on_us", on * 1e6);
     figures.Add("ec_lookup_us", lookup * 1e6);
+    figures.Add("ec_lookup_share", lookup / off);
     figures.Add("ec_hostile_save_off_us", hostileSaves[0] * 1e6);
     figures.Add("ec_hostile_us", hostileLookup * 1e6);
     std::printf("The 4 KiB save, six folders into a project with .editorconfig files at three of "
@@ -208,6 +199,8 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
     std::printf("the lookup alone                             %8.3f ms\n", lookup * 1e3);
     std::printf("setting 1 / setting 0                        %8.3f\n", on / off);
     std::printf("(setting 0 + the lookup) / setting 0         %8.3f\n", (off + lookup) / off);
+    std::printf("the lookup / setting 0                       %8.3f   (target 0.05)\n",
+                lookup / off);
     std::printf("A file beside a %zu-byte hostile .editorconfig of sections with the matcher's "
                 "worst globs (medians of %d rounds):\n",
                 hostile.size(), repetitions);

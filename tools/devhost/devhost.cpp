@@ -47,10 +47,14 @@ void Usage() {
                  "  --no-debugger       the Debugger getter yields null\n"
                  "  --debugger-fails    the Debugger getter fails\n"
                  "  --refuse-advise     every Advise fails\n"
+                 "  --already-open FILE FILE is open before the add-in connects\n"
+                 "  --already-open-binary FILE  the same, opened as binary (no tab sizes)\n"
                  "  --dialog-click ID   click control ID in the options dialog, then Escape\n"
                  "  --interactive       leave the dialogs and messages to the user\n"
                  "actions, in order:\n"
                  "  --active FILE       make FILE the active document\n"
+                 "  --open FILE         open FILE: DocumentOpen names it\n"
+                 "  --open-binary FILE  the same, opened as binary (no tab sizes)\n"
                  "  --save FILE         save FILE: DocumentSave names its document\n"
                  "  --save-unnamed      DocumentSave with no document\n"
                  "  --events            every other application event, and BreakpointHit\n"
@@ -58,8 +62,14 @@ void Usage() {
 }
 
 struct Action {
-    enum class Kind { Active, Save, SaveUnnamed, Events, Command } kind;
+    enum class Kind { Active, Open, Save, SaveUnnamed, Events, Command } kind;
     std::wstring path;
+    HostDocument::Kind document = HostDocument::Kind::Text;
+};
+
+struct OpenDocument {
+    std::wstring path;
+    HostDocument::Kind kind;
 };
 
 struct Settings {
@@ -73,6 +83,7 @@ struct Settings {
     int dialogClick = 0;
     bool interactive = false;
     HostOptions host;
+    std::vector<OpenDocument> alreadyOpen;
     std::vector<Action> actions;
 };
 
@@ -114,6 +125,15 @@ bool Parse(int argc, char** argv, Settings& settings) {
             settings.host.refuseAdvise = true;
         } else if (option == "--interactive") {
             settings.interactive = true;
+        } else if (option == "--already-open" && hasValue) {
+            settings.alreadyOpen.push_back({FullPath(argv[++i]), HostDocument::Kind::Text});
+        } else if (option == "--already-open-binary" && hasValue) {
+            settings.alreadyOpen.push_back({FullPath(argv[++i]), HostDocument::Kind::Binary});
+        } else if (option == "--open" && hasValue) {
+            settings.actions.push_back({Action::Kind::Open, FullPath(argv[++i])});
+        } else if (option == "--open-binary" && hasValue) {
+            settings.actions.push_back(
+                {Action::Kind::Open, FullPath(argv[++i]), HostDocument::Kind::Binary});
         } else if (option == "--active" && hasValue) {
             settings.actions.push_back({Action::Kind::Active, FullPath(argv[++i])});
         } else if (option == "--save" && hasValue) {
@@ -209,6 +229,25 @@ void Save(HostApplication& application, HostDocument* document) {
     }
 }
 
+void Open(HostApplication& application, HostDocument* document) {
+    FireEach<eolwise::IApplicationEvents>(
+        application.events(), "DocumentOpen",
+        [document](eolwise::IApplicationEvents* sink) { return sink->DocumentOpen(document); });
+}
+
+// What the add-in left of each document's sizes.
+void ReportDocuments(const HostApplication& application) {
+    for (const auto& document : application.documents()) {
+        const std::string path = devhost::Quote(devhost::Narrow(document->path().c_str()));
+        if (document->kind() == HostDocument::Kind::Binary) {
+            Report("document: %s binary", path.c_str());
+        } else {
+            Report("document: %s tab size %ld, indent size %ld", path.c_str(), document->tabSize(),
+                   document->indentSize());
+        }
+    }
+}
+
 void FireOtherEvents(HostApplication& application) {
     using eolwise::IApplicationEvents;
     auto& events = application.events();
@@ -269,28 +308,19 @@ void RunCommand(HostApplication& application) {
     ReportSettings();
 }
 
-HostDocument* DocumentFor(std::vector<ComPtr<HostDocument>>& documents, const std::wstring& path) {
-    for (const auto& document : documents) {
-        if (document->path() == path) {
-            return document.Get();
-        }
-    }
-    const ComPtr<HostDocument> document = framework::NewObject<HostDocument>(path);
-    documents.push_back(document);
-    return document.Get();
-}
-
-void Play(const Settings& settings, HostApplication& application,
-          std::vector<ComPtr<HostDocument>>& documents) {
+void Play(const Settings& settings, HostApplication& application) {
     bool activeChosen = false;
     for (const Action& action : settings.actions) {
         switch (action.kind) {
         case Action::Kind::Active:
-            application.SetActiveDocument(DocumentFor(documents, action.path));
+            application.SetActiveDocument(application.Document(action.path));
             activeChosen = true;
             break;
+        case Action::Kind::Open:
+            Open(application, application.Document(action.path, action.document));
+            break;
         case Action::Kind::Save: {
-            HostDocument* const document = DocumentFor(documents, action.path);
+            HostDocument* const document = application.Document(action.path);
             if (!activeChosen) {
                 application.SetActiveDocument(document);
             }
@@ -336,7 +366,9 @@ int Run(const Settings& settings) {
         watcher.reset(new devhost::WindowWatcher(settings.dialogClick));
     }
     ComPtr<HostApplication> application = framework::NewObject<HostApplication>(settings.host);
-    std::vector<ComPtr<HostDocument>> documents;
+    for (const OpenDocument& open : settings.alreadyOpen) {
+        application->Document(open.path, open.kind);
+    }
 
     VARIANT_BOOL connected = 0x5555;
     const HRESULT connection =
@@ -347,7 +379,8 @@ int Run(const Settings& settings) {
     Report("connect: sinks advised: application %zu, debugger %zu",
            application->events().SinkCount(), application->debugger().events().SinkCount());
 
-    Play(settings, *application.Get(), documents);
+    Play(settings, *application.Get());
+    ReportDocuments(*application.Get());
 
     const HRESULT disconnection = addIn->OnDisconnection(settings.lastTime);
     Report("disconnect: OnDisconnection(%d) -> %s", settings.lastTime,
@@ -358,7 +391,6 @@ int Run(const Settings& settings) {
     addIn.Reset();
     application->DropAll();
     application.Reset();
-    documents.clear();
     watcher.reset();
 
     using CanUnload = HRESULT(STDAPICALLTYPE*)();

@@ -1,6 +1,8 @@
 #include "host_application.h"
 
+#include "host_documents.h"
 #include "host_log.h"
+#include "host_names.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,12 @@ std::string BstrText(BSTR text) {
     return Quote(Narrow(text));
 }
 
+enum : DISPID { kDocuments = 1 };
+
+const Member kMembers[] = {
+    {L"Documents", kDocuments},
+};
+
 } // namespace
 
 HostApplication::HostApplication(const HostOptions& options)
@@ -39,6 +47,7 @@ HostApplication::HostApplication(const HostOptions& options)
 void HostApplication::DropAll() {
     FakeApplication::DropAll();
     activeDocument_ = nullptr;
+    documents_.clear();
     events_->DropSinks();
     debugger_->events().DropSinks();
 }
@@ -46,6 +55,16 @@ void HostApplication::DropAll() {
 void HostApplication::SetActiveDocument(HostDocument* document) {
     FakeApplication::SetActiveDocument(document);
     activeDocument_ = document;
+}
+
+HostDocument* HostApplication::Document(const std::wstring& path, HostDocument::Kind kind) {
+    for (const auto& document : documents_) {
+        if (document->path() == path) {
+            return document.Get();
+        }
+    }
+    documents_.push_back(framework::NewObject<HostDocument>(path, kind));
+    return documents_.back().Get();
 }
 
 HRESULT HostApplication::QueryInterface(REFIID iid, void** out) {
@@ -104,6 +123,32 @@ HRESULT HostApplication::AddCommand(BSTR commandString, BSTR methodName, long bi
 HRESULT HostApplication::EnableModeless(VARIANT_BOOL enable) {
     Report("call: EnableModeless(%d)", enable);
     return FakeApplication::EnableModeless(enable);
+}
+
+HRESULT HostApplication::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    return FindMembers(kMembers, names, count, ids);
+}
+
+HRESULT HostApplication::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
+                                VARIANT* result, EXCEPINFO*, UINT*) {
+    if (member != kDocuments || (flags & DISPATCH_PROPERTYGET) == 0) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    if (parameters == nullptr || result == nullptr) {
+        return E_POINTER;
+    }
+    if (parameters->cArgs != 0) {
+        return DISP_E_BADPARAMCOUNT;
+    }
+    VariantInit(result);
+    framework::ComPtr<HostDocuments> collection = framework::NewObject<HostDocuments>(documents_);
+    if (!collection) {
+        return E_OUTOFMEMORY;
+    }
+    result->vt = VT_DISPATCH;
+    result->pdispVal = collection.Detach();
+    Report("call: Documents -> %zu open", documents_.size());
+    return S_OK;
 }
 
 } // namespace devhost

@@ -120,8 +120,22 @@ std::string HResultText(HRESULT hr) {
         return "E_FAIL";
     case E_OUTOFMEMORY:
         return "E_OUTOFMEMORY";
+    case E_INVALIDARG:
+        return "E_INVALIDARG";
     case CONNECT_E_NOCONNECTION:
         return "CONNECT_E_NOCONNECTION";
+    case DISP_E_UNKNOWNNAME:
+        return "DISP_E_UNKNOWNNAME";
+    case DISP_E_MEMBERNOTFOUND:
+        return "DISP_E_MEMBERNOTFOUND";
+    case DISP_E_EXCEPTION:
+        return "DISP_E_EXCEPTION";
+    case DISP_E_TYPEMISMATCH:
+        return "DISP_E_TYPEMISMATCH";
+    case DISP_E_PARAMNOTFOUND:
+        return "DISP_E_PARAMNOTFOUND";
+    case DISP_E_BADPARAMCOUNT:
+        return "DISP_E_BADPARAMCOUNT";
     default: {
         char text[16];
         std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(hr));
