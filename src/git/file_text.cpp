@@ -1,0 +1,99 @@
+#include "git/file_text.h"
+
+#include "framework/owners.h"
+
+#include <algorithm>
+
+namespace eolwise::git {
+namespace {
+
+std::uint64_t AsNumber(FILETIME time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Two seconds, in the 100 ns units of file times.
+constexpr std::uint64_t kTimeGrain = 2 * 10000000ull;
+
+} // namespace
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    return exists == other.exists && attributes == other.attributes && size == other.size &&
+           created == other.created && written == other.written;
+}
+
+FileStamp StampOf(const std::wstring& name) {
+    FileStamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+        return stamp;
+    }
+    stamp.exists = true;
+    stamp.attributes = data.dwFileAttributes;
+    stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.created = AsNumber(data.ftCreationTime);
+    stamp.written = AsNumber(data.ftLastWriteTime);
+    return stamp;
+}
+
+bool MayChangeUnseen(const FileStamp& stamp) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return AsNumber(now) < stamp.written + kTimeGrain;
+}
+
+ReadStatus ReadWholeFile(const std::wstring& name, std::uint64_t limit, std::string* bytes) {
+    bytes->clear();
+    const framework::UniqueFileHandle file(CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+                       error == ERROR_BAD_NET_NAME
+                   ? ReadStatus::Missing
+                   : ReadStatus::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.get(), &information)) {
+        return ReadStatus::Failed;
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return ReadStatus::Missing;
+    }
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if (size >= limit) {
+        return ReadStatus::TooLarge;
+    }
+    // The size read is only what it was a moment ago: read to the end, but never past limit.
+    bytes->resize(static_cast<size_t>(size) + 1);
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes->size()) {
+            if (bytes->size() >= limit) {
+                bytes->clear();
+                return ReadStatus::TooLarge;
+            }
+            bytes->resize(bytes->size() + 64 * 1024);
+        }
+        DWORD read = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(bytes->size() - used, 1u << 30));
+        if (!ReadFile(file.get(), &(*bytes)[used], wanted, &read, nullptr)) {
+            bytes->clear();
+            return ReadStatus::Failed;
+        }
+        if (read == 0) {
+            break;
+        }
+        used += read;
+    }
+    if (used >= limit) {
+        bytes->clear();
+        return ReadStatus::TooLarge;
+    }
+    bytes->resize(used);
+    return ReadStatus::Read;
+}
+
+} // namespace eolwise::git

@@ -1,0 +1,43 @@
+#pragma once
+
+// Reading the small files Git keeps its rules in (config, attributes, "gitdir:" files), each
+// through the wide file API, and the stamp that tells a cache whether a file read before still
+// holds what it held.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace eolwise::git {
+
+// What a file looks like from outside: enough to tell that it changed without reading it.
+struct FileStamp {
+    bool exists = false;
+    DWORD attributes = 0;
+    std::uint64_t size = 0;
+    std::uint64_t created = 0;
+    std::uint64_t written = 0;
+
+    bool operator==(const FileStamp& other) const;
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// The stamp of the file or folder at name (one call); exists false where there is none.
+FileStamp StampOf(const std::wstring& name);
+
+// Whether a file with this stamp may have been written again since without its stamp showing it:
+// written in the last two seconds (FAT keeps write times to two seconds).
+bool MayChangeUnseen(const FileStamp& stamp);
+
+enum class ReadStatus {
+    Read,     // bytes holds the whole file
+    Missing,  // no file of that name (or a folder)
+    TooLarge, // limit bytes or more: nothing read
+    Failed,   // denied, locked, or a read that failed
+};
+
+// The whole file at name, if it holds fewer than limit bytes. Throws only std::bad_alloc.
+ReadStatus ReadWholeFile(const std::wstring& name, std::uint64_t limit, std::string* bytes);
+
+} // namespace eolwise::git
