@@ -2,10 +2,13 @@
 
 // The config keys that decide a file's line endings, read as Git for Windows reads them: the
 // system files (%PROGRAMDATA%\Git\config, then etc\gitconfig under Git for Windows' InstallPath),
-// the global ones (%HOME%\.gitconfig, then %XDG_CONFIG_HOME%\git\config), then the repository's
-// own <commonDir>\config; a later file wins, and so does a later line. include.path and
-// includeIf "gitdir:" / "gitdir/i:" are followed where they stand. GIT_CONFIG_NOSYSTEM leaves the
-// system files out; GIT_ATTR_NOSYSTEM the system attributes.
+// the global ones (%XDG_CONFIG_HOME%\git\config, then %HOME%\.gitconfig), then the repository's
+// own <commonDir>\config and, where extensions.worktreeConfig says so, <gitDir>\config.worktree;
+// a later file wins, and so does a later line. include.path and includeIf "gitdir:" /
+// "gitdir/i:" are followed where they stand, ten deep at most. GIT_CONFIG_NOSYSTEM leaves the
+// system files out; GIT_ATTR_NOSYSTEM the system attributes. %HOME% is %USERPROFILE% where it is
+// unset, %XDG_CONFIG_HOME% %HOME%\.config. A path rooted with '\' or '/' is on the work tree's
+// drive, as it is for Git run there.
 
 #include "git/config_value.h"
 #include "git/repository.h"
