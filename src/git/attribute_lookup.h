@@ -42,10 +42,13 @@ struct AttributeFiles {
 };
 
 // The attributes named (as Git spells them: case matters) for path, in the order asked. path is
-// absolute, with '\' or '/' between names; the file need not exist. A path outside the work
-// tree gets every attribute unspecified. Throws only std::bad_alloc.
+// absolute, with '\' or '/' between names; the file need not exist. folder says that path names
+// a folder, which only a pattern with a trailing '/' asks for. A path outside the work tree
+// gets every attribute unspecified. An attribute a macro gave names the line that set the
+// macro. Throws only std::bad_alloc.
 std::vector<AttributeValue> LookUpAttributes(const AttributeFiles& files, const std::wstring& path,
-                                             const std::vector<std::string>& names);
+                                             const std::vector<std::string>& names,
+                                             bool folder = false);
 
 struct AllAttributes {
     // Every attribute whose state is not Unspecified, in the order of names.
@@ -56,6 +59,7 @@ struct AllAttributes {
     std::vector<std::string> names;
 };
 
-AllAttributes LookUpAllAttributes(const AttributeFiles& files, const std::wstring& path);
+AllAttributes LookUpAllAttributes(const AttributeFiles& files, const std::wstring& path,
+                                  bool folder = false);
 
 } // namespace eolwise::git
