@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -40,11 +41,13 @@ std::wstring Upper(std::wstring text) {
 bool RelativePath(const std::wstring& workTree, const std::wstring& path, std::string* relative) {
     const std::wstring top = NormalPath(workTree);
     const std::wstring full = NormalPath(path);
-    if (top.empty() || full.size() <= top.size() + 1 || full[top.size()] != L'\\' ||
+    if (top.empty() || full.size() < top.size() ||
+        (full.size() > top.size() && full[top.size()] != L'\\') ||
         Upper(full.substr(0, top.size())) != Upper(top)) {
         return false;
     }
-    *relative = Utf8FromWide(std::wstring_view(full).substr(top.size() + 1));
+    // The top itself is "", as Git names it.
+    *relative = Utf8FromWide(std::wstring_view(full).substr(std::min(full.size(), top.size() + 1)));
     for (char& c : *relative) {
         c = c == '\\' ? '/' : c;
     }
@@ -185,6 +188,18 @@ void Resolve(const Sources& sources, const std::string& relative, bool folder, b
 }
 
 } // namespace
+
+AttributeFiles AttributeFilesOf(const Repository& repository, const RepositoryConfig& config) {
+    AttributeFiles files;
+    files.workTree = repository.workTree;
+    files.info = repository.commonDir + L"\\info\\attributes";
+    files.user = config.attributesPath;
+    if (config.readsSystemAttributes) {
+        files.system = config.systemAttributesPath;
+    }
+    files.ignoreCase = config.ignoresCase;
+    return files;
+}
 
 std::vector<AttributeValue> LookUpAttributes(const AttributeFiles& files, const std::wstring& path,
                                              const std::vector<std::string>& names, bool folder) {

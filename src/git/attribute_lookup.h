@@ -7,6 +7,9 @@
 // line and last word), macros expanded, and the answer names the file and line that gave it.
 // Knows nothing of what the attributes mean.
 
+#include "git/repository.h"
+#include "git/repository_config.h"
+
 #include <string>
 #include <vector>
 
@@ -40,6 +43,9 @@ struct AttributeFiles {
     std::wstring system;     // the system's gitattributes; empty under GIT_ATTR_NOSYSTEM
     bool ignoreCase = false; // core.ignorecase: patterns match without regard to case
 };
+
+// The files repository's discovery and its config name.
+AttributeFiles AttributeFilesOf(const Repository& repository, const RepositoryConfig& config);
 
 // The attributes named (as Git spells them: case matters) for path, in the order asked. path is
 // absolute, with '\' or '/' between names; the file need not exist. folder says that path names
