@@ -27,7 +27,8 @@ bool AttributePattern::Matches(const char* path, bool folder, bool ignoreCase) c
         const char* slash = std::strrchr(path, '/');
         return WildMatch(text_.c_str(), slash == nullptr ? path : slash + 1, fold);
     }
-    return WildMatch(text_.c_str(), path, kWildPathName | fold);
+    // The folder itself ("", the work tree's top) is no path below it.
+    return *path != '\0' && WildMatch(text_.c_str(), path, kWildPathName | fold);
 }
 
 } // namespace eolwise::git
