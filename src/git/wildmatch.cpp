@@ -256,7 +256,8 @@ Outcome Match(const Byte* p, const Byte* text, unsigned flags) {
                         ++text;
                     }
                     if (tc != pc) {
-                        return kNoMatch;
+                        // Not in the rest of the text: no earlier star can place it either.
+                        return tc == 0 ? kAbortAll : kNoMatch;
                     }
                 }
                 const Outcome outcome = Match(p, text, flags);
