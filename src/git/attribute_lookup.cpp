@@ -208,6 +208,8 @@ std::vector<AttributeValue> LookUpAttributes(const AttributeFiles& files, const 
     if (!RelativePath(files.workTree, path, &relative)) {
         return values;
     }
+    // Git takes its name for the top, "", for no folder's.
+    folder = folder && !relative.empty();
     const Sources sources = ReadSources(files, relative);
     Resolver resolver(sources);
     const auto& decided = resolver.Decided();
@@ -254,6 +256,7 @@ AllAttributes LookUpAllAttributes(const AttributeFiles& files, const std::wstrin
     if (!inside) {
         return all;
     }
+    folder = folder && !relative.empty();
     Resolver resolver(sources);
     Resolve(sources, relative, folder, files.ignoreCase, &resolver, [] { return false; });
     const auto& decided = resolver.Decided();

@@ -251,8 +251,9 @@ def main():
     base_env = {k: v for k, v in os.environ.items() if not k.startswith("GIT_")}
     linux = dict(base_env, HOME=home, XDG_CONFIG_HOME=xdg, GIT_CONFIG_NOSYSTEM="1",
                  GIT_ATTR_NOSYSTEM="1")
+    # The tool opens no window: no display, whose servers started side by side may collide.
     wine = dict(base_env, WINEHOME=windows(home), XDG_CONFIG_HOME=windows(xdg),
-                GIT_CONFIG_NOSYSTEM="1", GIT_ATTR_NOSYSTEM="1")
+                GIT_CONFIG_NOSYSTEM="1", GIT_ATTR_NOSYSTEM="1", WINE_RUN_HEADLESS="1")
     failures = []
     compared = 0
     started = time.monotonic()
