@@ -162,6 +162,20 @@ const Case kCases[] = {
      "", L".gitattributes", 1},
     {"a BOM and CR LF", "\xEF\xBB\xBF*.c text\r\n*.c eol=lf\r\n", "", "", "", false, L"a.c", "eol",
      AttributeState::Value, "lf", L".gitattributes", 2},
+    {"**/ stands for no folder too", "**/a.c text\n", "", "", "", false, L"a.c", "text",
+     AttributeState::Set, "", L".gitattributes", 1},
+    {"a/**/b takes any folders between", "src/**/b.c text\n", "", "", "", false, L"src\\x\\y\\b.c",
+     "text", AttributeState::Set, "", L".gitattributes", 1},
+    {"'*' takes no '/'", "src/*.c text\n", "", "", "", false, L"src\\x\\b.c", "text",
+     AttributeState::Unspecified, "", L"", 0},
+    {"an escaped '*' is a star", "a\\*.c text\n", "", "", "", false, L"ab.c", "text",
+     AttributeState::Unspecified, "", L"", 0},
+    {"a bracket left open matches nothing", "[a.c text\n", "", "", "", false, L"[a.c", "text",
+     AttributeState::Unspecified, "", L"", 0},
+    {"folded case leaves a bracket's upper-case letter as it is", "[A].c text\n", "", "", "", true,
+     L"a.c", "text", AttributeState::Unspecified, "", L"", 0},
+    {"but a range takes both cases", "[A-C].c text\n", "", "", "", true, L"b.c", "text",
+     AttributeState::Set, "", L".gitattributes", 1},
     {"the crlf attribute is read as any other", "*.c -crlf\n", "", "", "", false, L"a.c", "crlf",
      AttributeState::Unset, "", L".gitattributes", 1},
 };
@@ -207,6 +221,45 @@ TEST(AttributeLookup, AllInTheOrderGitMeetsThem) {
         got += attribute.name + " ";
     }
     EXPECT_EQ(got, "text zeta beta gamma ");
+}
+
+// Sets the file's times an hour back, as a file older than the times' grain has them.
+void Age(const std::wstring& path, FILETIME when) {
+    const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetFileTime(file, &when, &when, &when);
+    CloseHandle(file);
+}
+
+TEST(AttributeLookup, AKeptFileIsReadAgainWhenAnotherTakesItsPlace) {
+    WorkTree tree;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
+    hourAgo.QuadPart -= 3600ull * 10000000ull;
+    const FILETIME then{hourAgo.LowPart, hourAgo.HighPart};
+    const std::wstring path = tree.Write(L".gitattributes", "* eol=lf\n");
+    Age(path, then);
+    const std::wstring file = tree.Path(L"a.c");
+    EXPECT_EQ(eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value, "lf");
+    // Rewritten in place to the same size and times: the kept text stands, unread.
+    tree.Write(L".gitattributes", "* eol=cr\n");
+    Age(path, then);
+    EXPECT_EQ(eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value, "lf");
+    // Another file of that size and those times moved over it: its index tells.
+    const std::wstring other = tree.Write(L"other", "* eol=xx\n");
+    Age(other, then);
+    ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value, "xx");
+}
+
+TEST(AttributeLookup, TheWorkTreeIsFoundInAnyCaseAndWithEitherSeparator) {
+    WorkTree tree;
+    tree.Write(L"src\\.gitattributes", "*.c text\n");
+    std::wstring path = tree.Path(L"src/a.c");
+    CharUpperBuffW(&path[0], static_cast<DWORD>(path.size() - 7));
+    const auto got = eolwise::git::LookUpAttributes(tree.Files(), path, {"text"});
+    EXPECT_EQ(got[0].state, AttributeState::Set);
 }
 
 TEST(AttributeLookup, OutsideTheWorkTreeNothingIsSpecified) {

@@ -243,6 +243,8 @@ bool PathsFromInput(bool nulTerminated, std::vector<std::string>* paths) {
         stop = stop == std::string::npos ? bytes.size() : stop;
         std::string line = bytes.substr(start, stop - start);
         start = stop + 1;
+        // Git's lines are C strings: a NUL in one ends it.
+        line.resize(std::min(line.size(), line.find('\0')));
         if (!nulTerminated && !line.empty() && line.front() == '"') {
             std::string path;
             if (!Unquoted(line, &path)) {
