@@ -301,6 +301,12 @@ private:
         }
         std::string expanded;
         if (ExpandHome(pattern, &expanded)) {
+            // The home folder as Git for Windows holds it, with '/' between names, so that
+            // the pattern matches the Git folder written the same way.
+            const size_t home = expanded.size() - (pattern.size() - (pattern[0] == '~' ? 1 : 0));
+            for (size_t at = 0; at < home; ++at) {
+                expanded[at] = expanded[at] == '\\' ? '/' : expanded[at];
+            }
             pattern = expanded;
         }
         size_t prefix = 0;
