@@ -64,10 +64,25 @@ std::shared_ptr<const Entries> EntriesOf(const std::wstring& name) {
     std::string text;
     if (stamp.exists && ReadWholeFile(name, kMostConfigSize, &text) == ReadStatus::Read) {
         auto kept = std::make_shared<Entries>();
-        ReadConfigText(text, name, [&kept](const ConfigEntry& entry) {
-            if (IsKept(entry.key)) {
-                kept->push_back(entry);
+        // Between two includes only the last line of each key counts: a file that repeats one
+        // keeps one entry for it.
+        std::map<std::string, size_t> since;
+        ReadConfigText(text, name, [&kept, &since](const ConfigEntry& entry) {
+            if (!IsKept(entry.key)) {
+                return;
             }
+            const bool include = entry.key == "include.path" || StartsWith(entry.key, "includeif.");
+            if (include) {
+                since.clear();
+            } else {
+                const auto earlier = since.find(entry.key);
+                if (earlier != since.end()) {
+                    (*kept)[earlier->second] = entry;
+                    return;
+                }
+                since[entry.key] = kept->size();
+            }
+            kept->push_back(entry);
         });
         entries = kept;
     }
@@ -199,11 +214,16 @@ public:
             return;
         }
         ++filesRead_;
-        const std::shared_ptr<const Entries> entries = EntriesOf(name);
+        // A file included many times is read once a lookup, even one too new to be cached.
+        std::shared_ptr<const Entries>& entries = read_[name];
+        if (!entries) {
+            entries = EntriesOf(name);
+        }
         if (!entries) {
             return;
         }
-        for (const ConfigEntry& entry : *entries) {
+        const std::shared_ptr<const Entries> held = entries;
+        for (const ConfigEntry& entry : *held) {
             Take(entry, depth);
         }
     }
@@ -344,6 +364,7 @@ private:
     const Repository& repository_;
     const Environment& environment_;
     RepositoryConfig* config_;
+    std::map<std::wstring, std::shared_ptr<const Entries>> read_;
     int filesRead_ = 0;
     bool readingLocal_ = false;
     bool worktreeConfig_ = false;
