@@ -73,7 +73,7 @@ def probe(args, home):
 
 KEYS = ["autocrlf", "eol", "AttributesFile", "ignoreCase", "path", "x-y", "k9"]
 VALUES = ["true", "input", " spaced  out ", '"quoted; # kept"', "a ; comment", "a # comment",
-          '\\"q\\"', "tab\\there", "new\\nline", "back\\\\slash", "bad\\escape", '"open',
+          '\\"q\\"', "tab\\there", "bs\\b", "new\\nline", "back\\\\slash", "bad\\escape", '"open',
           "cont\\\n inued", "", "x\ty", '"  lead"  tail ', "é", "trail\\"]
 SECTIONS = ["[core]", "[Core]", "[core.Sub]", '[core "Sub"]', '[includeIf "gitdir:x/"]',
             '[a "q\\"u\\\\o"]', "[include]", "[ core ]", "[core", '[a "x"y]', "[]", "[a-b.c]",
