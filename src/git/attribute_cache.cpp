@@ -164,10 +164,11 @@ std::shared_ptr<const AttributeText> ReadAttributeFile(const std::wstring& name,
         TheCache().Forget(key);
         return nullptr;
     }
-    auto text = std::make_shared<const AttributeText>(ReadAttributeText(bytes, macrosAllowed));
+    const size_t read = bytes.size();
+    auto text = std::make_shared<const AttributeText>(std::move(bytes), macrosAllowed);
     // What was read is what the stamp describes only if no write came after it; one within the
     // grain of the times would not show.
-    if (SizeOf(data) == bytes.size() && bytes.size() <= kMostCachedSize &&
+    if (SizeOf(data) == read && read <= kMostCachedSize &&
         AsNumber(data.ftLastWriteTime) + kTimeGrain < AsNumber(now)) {
         TheCache().Keep(key, data, text);
     } else {

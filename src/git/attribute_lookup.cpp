@@ -1,20 +1,23 @@
 #include "git/attribute_lookup.h"
 
 #include "git/attribute_cache.h"
+#include "git/attribute_pattern.h"
 #include "git/path_names.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace eolwise::git {
 namespace {
 
 // Git's own macro, under every file.
 const AttributeText& BuiltInText() {
-    static const AttributeText text = ReadAttributeText("[attr]binary -diff -merge -text\n", true);
+    static const AttributeText text("[attr]binary -diff -merge -text\n", true);
     return text;
 }
 
@@ -97,93 +100,226 @@ Sources ReadSources(const AttributeFiles& files, const std::string& relative) {
     return sources;
 }
 
-struct MacroDefinition {
-    const AttributeText* text = nullptr;
-    const AttributeMacro* macro = nullptr;
-};
-
 // Fills in each attribute from the highest precedence down: the first line (and word) that
 // reaches one decides it, and a macro, once set, gives its attributes to those still open.
+// Asked for some names, it keeps to the words that can decide them: those names, and the
+// macros whose words lead to them.
 class Resolver {
 public:
-    explicit Resolver(const Sources& sources) {
+    Resolver(const Sources& sources, const std::vector<std::string>* wanted) : wanted_(wanted) {
         Define(BuiltInText());
         for (const SourceFile* file : sources.byReading) {
             if (file->text != nullptr && file->folderLength == 0) {
                 Define(*file->text);
             }
         }
+        if (wanted_ != nullptr) {
+            FindRelevant();
+        }
     }
 
-    // rule's words from its last; macros expanded where they are set, depth first, with the
-    // file and line of rule.
-    void Apply(const AttributeText& text, const AttributeRule& rule, const std::wstring& file) {
-        std::vector<Frame>& stack = stack_;
-        stack.clear();
-        stack.push_back(Frame{text.assignments.data() + rule.first, rule.count});
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
+    // words from the last; macros expanded where they are set, depth first, all with the file
+    // and line of the line that matched.
+    void Apply(const std::vector<AttributeWord>& words, const std::wstring& file, int line) {
+        stack_.clear();
+        stack_.push_back(Frame{words.data(), words.size()});
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
             if (frame.left == 0) {
-                stack.pop_back();
+                stack_.pop_back();
                 continue;
             }
-            const Assignment& word = frame.words[--frame.left];
-            const auto [slot, added] = decided_.try_emplace(word.name);
-            if (!added) {
+            const AttributeWord& word = frame.words[--frame.left];
+            if (!Decide(word.name)) {
                 continue;
             }
-            slot->second = AttributeValue{word.state, word.value, file, rule.line};
+            decided_[word.name] = AttributeValue{word.state, std::string(word.value), file, line};
+            if (wanted_ != nullptr && IsWanted(word.name)) {
+                --left_;
+            }
             if (word.state != AttributeState::Set) {
                 continue;
             }
             const auto macro = macros_.find(word.name);
             if (macro != macros_.end()) {
-                const MacroDefinition& definition = macro->second;
-                stack.push_back(Frame{definition.text->assignments.data() + definition.macro->first,
-                                      definition.macro->count});
+                stack_.push_back(Frame{macro->second->words.data(), macro->second->words.size()});
             }
         }
     }
 
-    const std::unordered_map<std::string, AttributeValue>& Decided() const { return decided_; }
+    // Whether a line whose words are text may decide a name still open: where only a few
+    // names matter, one of them must be in its text.
+    bool MayDecide(std::string_view text) const {
+        if (few_.empty()) {
+            return true;
+        }
+        for (size_t k = 0; k < few_.size(); ++k) {
+            if (fewDecided_[k] == 0 && text.find(few_[k]) != std::string_view::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether every name asked for is decided: no later line can change them.
+    bool Done() const { return wanted_ != nullptr && left_ == 0; }
+
+    const AttributeValue* Find(std::string_view name) const {
+        const auto value = decided_.find(name);
+        return value == decided_.end() ? nullptr : &value->second;
+    }
 
 private:
     struct Frame {
-        const Assignment* words;
+        const AttributeWord* words;
         size_t left;
     };
 
-    // Later definitions replace earlier ones: the files are given in the order Git reads them.
+    // Later definitions replace earlier ones: the files come in the order Git reads them.
     void Define(const AttributeText& text) {
-        for (const AttributeMacro& macro : text.macros) {
-            macros_[macro.name] = MacroDefinition{&text, &macro};
+        for (const AttributeMacro& macro : text.Macros()) {
+            macros_[macro.name] = &macro;
         }
     }
 
-    std::unordered_map<std::string, MacroDefinition> macros_;
-    std::unordered_map<std::string, AttributeValue> decided_;
+    bool IsWanted(std::string_view name) const {
+        for (const std::string& wanted : *wanted_) {
+            if (wanted == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The names asked for, and every macro that a chain of definitions leads from to one.
+    void FindRelevant() {
+        std::unordered_map<std::string_view, std::vector<std::string_view>> usedBy;
+        for (const auto& [name, macro] : macros_) {
+            for (const AttributeWord& word : macro->words) {
+                usedBy[word.name].push_back(name);
+            }
+        }
+        std::vector<std::string_view> open;
+        for (const std::string& name : *wanted_) {
+            if (relevant_.insert(name).second) {
+                open.push_back(name);
+                ++left_;
+            }
+        }
+        while (!open.empty()) {
+            const std::string_view name = open.back();
+            open.pop_back();
+            const auto users = usedBy.find(name);
+            if (users == usedBy.end()) {
+                continue;
+            }
+            for (const std::string_view user : users->second) {
+                if (relevant_.insert(user).second) {
+                    open.push_back(user);
+                }
+            }
+        }
+        if (relevant_.size() <= kFewNames) {
+            few_.assign(relevant_.begin(), relevant_.end());
+            fewDecided_.assign(few_.size(), 0);
+        }
+    }
+
+    // Whether name is one to decide and still open; if so, it is taken as decided from now.
+    // A few names are looked for one by one, not hashed: a huge file's lines each come here.
+    bool Decide(std::string_view name) {
+        if (!few_.empty()) {
+            for (size_t k = 0; k < few_.size(); ++k) {
+                if (few_[k] == name) {
+                    return std::exchange(fewDecided_[k], char{1}) == 0;
+                }
+            }
+            return false;
+        }
+        if (wanted_ != nullptr && relevant_.count(name) == 0) {
+            return false;
+        }
+        return decided_.find(name) == decided_.end();
+    }
+
+    // So many relevant names at the most are compared one by one rather than hashed.
+    static constexpr size_t kFewNames = 16;
+
+    const std::vector<std::string>* wanted_;
+    size_t left_ = 0;
+    std::unordered_map<std::string_view, const AttributeMacro*> macros_;
+    std::unordered_set<std::string_view> relevant_;
+    std::vector<std::string_view> few_;
+    std::vector<char> fewDecided_;
+    std::unordered_map<std::string_view, AttributeValue> decided_;
     std::vector<Frame> stack_;
 };
 
-// Applies every rule that matches relative, from the highest precedence down; stops early
-// once done says nothing more can change.
-template <typename Done>
+// Applies every line that matches relative, from the highest precedence down, until the
+// resolver is done.
 void Resolve(const Sources& sources, const std::string& relative, bool folder, bool ignoreCase,
-             Resolver* resolver, Done done) {
+             Resolver* resolver) {
+    std::string unquoted;
+    std::string matching;
+    std::vector<AttributeWord> words;
     for (const SourceFile& file : sources.byPrecedence) {
         if (file.text == nullptr) {
             continue;
         }
         const char* below = relative.c_str() + file.folderLength;
-        const std::vector<AttributeRule>& rules = file.text->rules;
-        for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
-            if (rule->count != 0 && rule->pattern.Matches(below, folder, ignoreCase)) {
-                resolver->Apply(*file.text, *rule, file.name);
-                if (done()) {
-                    return;
-                }
+        const char* name = relative.c_str() + (relative.rfind('/') + 1);
+        const std::vector<AttributeLine>& lines = file.text->Lines();
+        for (size_t k = lines.size(); k-- > 0;) {
+            std::string_view pattern;
+            size_t at = 0;
+            if (!file.text->Pattern(lines[k], &unquoted, &pattern, &at) ||
+                !PatternMatches(pattern, below, name, folder, ignoreCase, &matching) ||
+                !resolver->MayDecide(file.text->Text(lines[k], at)) ||
+                !file.text->Words(lines[k], at, &words)) {
+                continue;
+            }
+            resolver->Apply(words, file.name, lines[k].number);
+            if (resolver->Done()) {
+                return;
             }
         }
+    }
+}
+
+// Every name text mentions, in its lines' order (a macro's own before its words), appended to
+// names where named has not seen it.
+void Mention(const AttributeText& text, std::unordered_set<std::string_view>* named,
+             std::vector<std::string>* names) {
+    const auto mention = [&](std::string_view name) {
+        if (named->insert(name).second) {
+            names->emplace_back(name);
+        }
+    };
+    const std::vector<AttributeLine>& lines = text.Lines();
+    const std::vector<AttributeMacro>& macros = text.Macros();
+    std::string unquoted;
+    std::vector<AttributeWord> words;
+    size_t line = 0;
+    size_t macro = 0;
+    while (line < lines.size() || macro < macros.size()) {
+        if (macro < macros.size() &&
+            (line >= lines.size() || macros[macro].line < lines[line].number)) {
+            mention(macros[macro].name);
+            for (const AttributeWord& word : macros[macro].words) {
+                mention(word.name);
+            }
+            ++macro;
+            continue;
+        }
+        std::string_view pattern;
+        size_t at = 0;
+        if (text.Pattern(lines[line], &unquoted, &pattern, &at) &&
+            text.Words(lines[line], at, &words)) {
+            for (const AttributeWord& word : words) {
+                mention(word.name);
+            }
+        }
+        ++line;
     }
 }
 
@@ -211,20 +347,13 @@ std::vector<AttributeValue> LookUpAttributes(const AttributeFiles& files, const 
     // Git takes its name for the top, "", for no folder's.
     folder = folder && !relative.empty();
     const Sources sources = ReadSources(files, relative);
-    Resolver resolver(sources);
-    const auto& decided = resolver.Decided();
-    Resolve(sources, relative, folder, files.ignoreCase, &resolver, [&] {
-        for (const std::string& name : names) {
-            if (decided.find(name) == decided.end()) {
-                return false;
-            }
-        }
-        return true;
-    });
+    Resolver resolver(sources, &names);
+    if (!resolver.Done()) {
+        Resolve(sources, relative, folder, files.ignoreCase, &resolver);
+    }
     for (size_t k = 0; k < names.size(); ++k) {
-        const auto value = decided.find(names[k]);
-        if (value != decided.end()) {
-            values[k] = value->second;
+        if (const AttributeValue* value = resolver.Find(names[k])) {
+            values[k] = *value;
         }
     }
     return values;
@@ -239,31 +368,23 @@ AllAttributes LookUpAllAttributes(const AttributeFiles& files, const std::wstrin
     if (inside) {
         sources = ReadSources(files, relative);
     }
-    std::unordered_map<std::string_view, bool> named;
-    const auto mention = [&](const AttributeText& text) {
-        for (const std::string& name : text.mentions) {
-            if (named.emplace(name, true).second) {
-                all.names.push_back(name);
-            }
-        }
-    };
-    mention(BuiltInText());
+    std::unordered_set<std::string_view> named;
+    Mention(BuiltInText(), &named, &all.names);
     for (const SourceFile* file : sources.byReading) {
         if (file->text != nullptr) {
-            mention(*file->text);
+            Mention(*file->text, &named, &all.names);
         }
     }
     if (!inside) {
         return all;
     }
     folder = folder && !relative.empty();
-    Resolver resolver(sources);
-    Resolve(sources, relative, folder, files.ignoreCase, &resolver, [] { return false; });
-    const auto& decided = resolver.Decided();
+    Resolver resolver(sources, nullptr);
+    Resolve(sources, relative, folder, files.ignoreCase, &resolver);
     for (const std::string& name : all.names) {
-        const auto value = decided.find(name);
-        if (value != decided.end() && value->second.state != AttributeState::Unspecified) {
-            all.attributes.push_back(Attribute{name, value->second});
+        const AttributeValue* value = resolver.Find(name);
+        if (value != nullptr && value->state != AttributeState::Unspecified) {
+            all.attributes.push_back(Attribute{name, *value});
         }
     }
     return all;

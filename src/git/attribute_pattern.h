@@ -10,19 +10,11 @@
 
 namespace eolwise::git {
 
-class AttributePattern {
-public:
-    // text is the pattern as the line gives it, unquoted.
-    explicit AttributePattern(std::string_view text);
-
-    // Whether the pattern names path: relative to the attributes file's folder, '/' between
-    // names, none at either end, NUL-terminated. folder is whether path names a folder.
-    bool Matches(const char* path, bool folder, bool ignoreCase) const;
-
-private:
-    std::string text_;
-    bool lastNameOnly_ = false;
-    bool folderOnly_ = false;
-};
+// Whether pattern (as the line gives it, unquoted) names path: relative to the attributes
+// file's folder, '/' between names, none at either end, NUL-terminated; name is its last name
+// (a pointer into path). folder is whether path names a folder. scratch is the caller's, so
+// that many matches make no allocation.
+bool PatternMatches(std::string_view pattern, const char* path, const char* name, bool folder,
+                    bool ignoreCase, std::string* scratch);
 
 } // namespace eolwise::git

@@ -1,22 +1,21 @@
 #include "git/attribute_text.h"
 
-#include <unordered_set>
-
 namespace eolwise::git {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\n";
 constexpr std::string_view kMacroMark = "[attr]";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
-    return kBlanks.find(c) != std::string_view::npos;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // The C-quoted text that starts at text[*at] ('"'), unquoted; *at is left past the closing
 // quote. False for an escape C has not, or no closing quote.
 bool Unquote(std::string_view text, size_t* at, std::string* unquoted) {
     unquoted->clear();
+    static constexpr std::string_view kEscapes = "abfnrtv\\\"";
+    static constexpr std::string_view kMeanings = "\a\b\f\n\r\t\v\\\"";
     for (size_t i = *at + 1; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
@@ -30,13 +29,11 @@ bool Unquote(std::string_view text, size_t* at, std::string* unquoted) {
         if (++i >= text.size()) {
             return false;
         }
-        static constexpr std::string_view kEscapes = "abfnrtv\\\"";
-        static constexpr std::string_view kMeanings = "\a\b\f\n\r\t\v\\\"";
         const size_t escape = kEscapes.find(text[i]);
+        const auto octal = [&](size_t k, char high) { return text[k] >= '0' && text[k] <= high; };
         if (escape != std::string_view::npos) {
             unquoted->push_back(kMeanings[escape]);
-        } else if (text[i] >= '0' && text[i] <= '3' && i + 2 < text.size() && text[i + 1] >= '0' &&
-                   text[i + 1] <= '7' && text[i + 2] >= '0' && text[i + 2] <= '7') {
+        } else if (i + 2 < text.size() && octal(i, '3') && octal(i + 1, '7') && octal(i + 2, '7')) {
             unquoted->push_back(static_cast<char>(
                 ((text[i] - '0') << 6) | ((text[i + 1] - '0') << 3) | (text[i + 2] - '0')));
             i += 2;
@@ -47,10 +44,23 @@ bool Unquote(std::string_view text, size_t* at, std::string* unquoted) {
     return false;
 }
 
-// The attribute words in text, appended to assignments; false, and none appended, when one
-// names no attribute.
-bool ReadAssignments(std::string_view text, std::vector<Assignment>* assignments) {
-    const size_t before = assignments->size();
+// The pattern at text[0], as a line writes it; *rest is left where its words start.
+std::string_view ReadPattern(std::string_view text, std::string* scratch, size_t* rest) {
+    *rest = 0;
+    if (!text.empty() && text[0] == '"' && Unquote(text, rest, scratch)) {
+        return *scratch;
+    }
+    size_t end = 0;
+    while (end < text.size() && !IsBlank(text[end])) {
+        ++end;
+    }
+    *rest = end;
+    return text.substr(0, end);
+}
+
+// The words of text, appended to out; false, and none appended, when one names no attribute.
+bool ReadWords(std::string_view text, std::vector<AttributeWord>* out) {
+    const size_t before = out->size();
     for (size_t i = 0;;) {
         while (i < text.size() && IsBlank(text[i])) {
             ++i;
@@ -64,24 +74,23 @@ bool ReadAssignments(std::string_view text, std::vector<Assignment>* assignments
         }
         std::string_view word = text.substr(i, end - i);
         i = end;
-        Assignment assignment;
+        AttributeWord parsed;
         if (word.front() == '-' || word.front() == '!') {
-            assignment.state =
+            parsed.state =
                 word.front() == '-' ? AttributeState::Unset : AttributeState::Unspecified;
             word.remove_prefix(1);
         }
         const size_t equals = word.find('=');
-        const std::string_view name = word.substr(0, equals);
-        if (!IsAttributeName(name)) {
-            assignments->resize(before);
+        parsed.name = word.substr(0, equals);
+        if (!IsAttributeName(parsed.name)) {
+            out->resize(before);
             return false;
         }
-        assignment.name = name;
-        if (equals != std::string_view::npos && assignment.state == AttributeState::Set) {
-            assignment.state = AttributeState::Value;
-            assignment.value = word.substr(equals + 1);
+        if (equals != std::string_view::npos && parsed.state == AttributeState::Set) {
+            parsed.state = AttributeState::Value;
+            parsed.value = word.substr(equals + 1);
         }
-        assignments->push_back(std::move(assignment));
+        out->push_back(parsed);
     }
 }
 
@@ -100,97 +109,66 @@ bool IsAttributeName(std::string_view name) {
     return true;
 }
 
-AttributeText ReadAttributeText(std::string_view text, bool macrosAllowed) {
-    AttributeText result;
-    std::unordered_set<std::string_view> mentioned;
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
-    std::string unquoted;
-    int number = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string_view::npos ? text.size() : end;
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+AttributeText::AttributeText(std::string text, bool macrosAllowed) : text_(std::move(text)) {
+    const std::string_view all = text_;
+    size_t start =
+        all.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    // Room for the lines of a file of short ones, made once.
+    lines_.reserve(all.size() / 32);
+    std::string scratch;
+    for (int number = 1; start < all.size(); ++number) {
+        size_t end = all.find('\n', start);
+        end = end == std::string_view::npos ? all.size() : end;
+        const size_t next = end + 1;
+        if (end > start && all[end - 1] == '\r') {
+            --end;
         }
-        if (line.size() >= kLongestLine) {
+        const bool tooLong = end - start >= kLongestLine;
+        while (start < end && IsBlank(all[start])) {
+            ++start;
+        }
+        if (tooLong || start == end || all[start] == '#') {
+            start = next;
             continue;
         }
-        size_t i = 0;
-        while (i < line.size() && IsBlank(line[i])) {
-            ++i;
-        }
-        if (i >= line.size() || line[i] == '#') {
+        const std::string_view line = all.substr(start, end - start);
+        // Only a line that starts with the mark, or a quote that may unquote to it, can be one.
+        if (line[0] != '"' && line.compare(0, kMacroMark.size(), kMacroMark) != 0) {
+            lines_.push_back(AttributeLine{static_cast<std::uint32_t>(start),
+                                           static_cast<std::uint32_t>(end), number});
+            start = next;
             continue;
         }
-        // The pattern: C-quoted, or up to the first blank (a quote that fails to unquote
-        // included).
-        std::string_view pattern;
-        size_t rest = i;
-        if (line[i] == '"' && Unquote(line, &rest, &unquoted)) {
-            pattern = unquoted;
+        size_t rest = 0;
+        const std::string_view pattern = ReadPattern(line, &scratch, &rest);
+        if (pattern.size() <= kMacroMark.size() ||
+            pattern.compare(0, kMacroMark.size(), kMacroMark) != 0) {
+            lines_.push_back(AttributeLine{static_cast<std::uint32_t>(start),
+                                           static_cast<std::uint32_t>(end), number});
         } else {
-            rest = i;
-            while (rest < line.size() && !IsBlank(line[rest])) {
-                ++rest;
+            AttributeMacro macro;
+            macro.name = pattern.substr(kMacroMark.size());
+            macro.line = number;
+            if (macrosAllowed && IsAttributeName(macro.name) &&
+                ReadWords(line.substr(rest), &macro.words)) {
+                macros_.push_back(std::move(macro));
             }
-            pattern = line.substr(i, rest - i);
         }
-        const bool macro = pattern.size() > kMacroMark.size() &&
-                           pattern.substr(0, kMacroMark.size()) == kMacroMark;
-        if (macro) {
-            const std::string_view name = pattern.substr(kMacroMark.size());
-            if (!macrosAllowed || !IsAttributeName(name)) {
-                continue;
-            }
-        } else if (!pattern.empty() && pattern.front() == '!') {
-            continue;
-        }
-        const size_t first = result.assignments.size();
-        if (!ReadAssignments(line.substr(rest), &result.assignments)) {
-            continue;
-        }
-        const size_t count = result.assignments.size() - first;
-        if (macro) {
-            result.macros.push_back(AttributeMacro{std::string(pattern.substr(kMacroMark.size())),
-                                                   number, first, count});
-        } else {
-            result.rules.push_back(AttributeRule{AttributePattern(pattern), number, first, count});
-        }
+        start = next;
     }
-    // The names in the order the lines mention them, a macro's own name before its words.
-    size_t rule = 0;
-    size_t macro = 0;
-    const auto mention = [&](const std::string& name) {
-        if (mentioned.insert(name).second) {
-            result.mentions.push_back(name);
-        }
-    };
-    while (rule < result.rules.size() || macro < result.macros.size()) {
-        const bool takeMacro =
-            macro < result.macros.size() &&
-            (rule >= result.rules.size() || result.macros[macro].line < result.rules[rule].line);
-        size_t from = 0;
-        size_t count = 0;
-        if (takeMacro) {
-            mention(result.macros[macro].name);
-            from = result.macros[macro].first;
-            count = result.macros[macro].count;
-            ++macro;
-        } else {
-            from = result.rules[rule].first;
-            count = result.rules[rule].count;
-            ++rule;
-        }
-        for (size_t k = from; k < from + count; ++k) {
-            mention(result.assignments[k].name);
-        }
-    }
-    return result;
+}
+
+bool AttributeText::Pattern(const AttributeLine& line, std::string* scratch,
+                            std::string_view* pattern, size_t* words) const {
+    const std::string_view text = std::string_view(text_).substr(line.start, line.end - line.start);
+    *pattern = ReadPattern(text, scratch, words);
+    return pattern->empty() || pattern->front() != '!';
+}
+
+bool AttributeText::Words(const AttributeLine& line, size_t words,
+                          std::vector<AttributeWord>* out) const {
+    out->clear();
+    return ReadWords(Text(line, words), out);
 }
 
 } // namespace eolwise::git

@@ -1,11 +1,13 @@
 // The attribute lookup on real files: hand-picked cases that need no oracle (precedence, macros,
 // the deciding file and line, what Git skips), and the time hostile files cost a lookup.
 
+#include "git/attribute_cache.h"
 #include "git/attribute_lookup.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -269,50 +271,73 @@ TEST(AttributeLookup, OutsideTheWorkTreeNothingIsSpecified) {
     EXPECT_EQ(got[0].state, AttributeState::Unspecified);
 }
 
-// Hostile files cost a lookup less than half a second each.
+// What a save asks of a hostile file, in seconds.
 double SecondsToLookUp(WorkTree& tree) {
     LARGE_INTEGER frequency;
     LARGE_INTEGER start;
     LARGE_INTEGER end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    eolwise::git::LookUpAllAttributes(tree.Files(), tree.Path(L"src\\deep\\aaaaaaaaaaaaaaaa.c"));
+    eolwise::git::LookUpAttributes(tree.Files(), tree.Path(L"src\\deep\\aaaaaaaaaaaaaaaa.c"),
+                                   {"text", "eol", "crlf"});
     QueryPerformanceCounter(&end);
     return static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart;
 }
 
-TEST(AttributeLookup, HostileFilesAreBounded) {
+// Lines repeated up to the largest file Git reads.
+std::string Filled(const std::string& line) {
+    std::string text;
+    text.reserve(eolwise::git::kLargestAttributesFile);
+    while (text.size() + line.size() < eolwise::git::kLargestAttributesFile) {
+        text += line;
+    }
+    return text;
+}
+
+TEST(AttributeLookup, HostileFilesCostASaveLessThanHalfASecond) {
     struct Hostile {
         const char* what;
         std::string text;
     };
+    // Every macro of the chain leads to crlf, so the whole chain is expanded.
     std::string macros;
     for (int k = 0; k < 20000; ++k) {
         macros += "[attr]m" + std::to_string(k) + " m" + std::to_string(k + 1) + " a" +
                   std::to_string(k) + "\n";
     }
-    macros += "* m0\n";
+    macros += "[attr]m20000 crlf\n* m0\n";
     std::string stars;
     for (int k = 0; k < 20000; ++k) {
         stars += std::string(100, '*') + "a*a*a*a*a*a*a*a*a*a*b" + std::string(40, '*') + " x\n";
     }
-    std::string many;
-    while (many.size() < 8 * 1024 * 1024) {
-        many += "*.c text eol=lf a b c -d !e\n";
-    }
-    std::string huge(99 * 1024 * 1024, '#');
-    huge += "\n* text\n";
+    std::string oneLine(eolwise::git::kLargestAttributesFile - 1 - 9, '#');
+    oneLine += "\n* text\n";
     const Hostile cases[] = {
         {"a chain of 20000 macros", macros},
         {"20000 lines of stars", stars},
-        {"8 MiB of matching lines", many},
-        {"a line of 99 MiB", huge},
+        {"100 MiB of lines that match", Filled("*.c text eol=lf a b c -d !e\n")},
+        {"100 MiB of patterns that do not", Filled("src/deep/*.h[0-9] text eol=lf a b\n")},
+        {"100 MiB of lines too long", Filled("* crlf " + std::string(2100, 'x') + "\n")},
+        {"a line of 100 MiB", oneLine},
     };
     for (const Hostile& hostile : cases) {
         WorkTree tree;
         tree.Write(L".gitattributes", hostile.text);
         const double seconds = SecondsToLookUp(tree);
+        std::printf("%s: %.3f s\n", hostile.what, seconds);
         EXPECT_LT(seconds, 0.5) << hostile.what;
+    }
+}
+
+TEST(AttributeLookup, AFileOf100MiBIsNotRead) {
+    for (const bool read : {true, false}) {
+        WorkTree tree;
+        std::string text(eolwise::git::kLargestAttributesFile - (read ? 8 : 7), '#');
+        text += "\n* eol\n";
+        tree.Write(L".gitattributes", text);
+        const auto got = eolwise::git::LookUpAttributes(tree.Files(), tree.Path(L"a.c"), {"eol"});
+        EXPECT_EQ(got[0].state, read ? AttributeState::Set : AttributeState::Unspecified)
+            << text.size() << " bytes";
     }
 }
 
