@@ -22,16 +22,14 @@ ULONGLONG AsNumber(FILETIME time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-ULONGLONG SizeOf(const BY_HANDLE_FILE_INFORMATION& data) {
+ULONGLONG SizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
     return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
     return a.dwFileAttributes == b.dwFileAttributes && SizeOf(a) == SizeOf(b) &&
            AsNumber(a.ftLastWriteTime) == AsNumber(b.ftLastWriteTime) &&
-           AsNumber(a.ftCreationTime) == AsNumber(b.ftCreationTime) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+           AsNumber(a.ftCreationTime) == AsNumber(b.ftCreationTime);
 }
 
 // The name that hands path to the file system as it is, past the Win32 rules that drop
@@ -68,7 +66,7 @@ bool ReadRest(HANDLE file, ULONGLONG size, std::string* bytes) {
 }
 
 struct Entry {
-    BY_HANDLE_FILE_INFORMATION data;
+    WIN32_FILE_ATTRIBUTE_DATA data;
     std::shared_ptr<const AttributeText> text;
 };
 
@@ -81,7 +79,7 @@ public:
     Cache& operator=(const Cache&) = delete;
 
     std::shared_ptr<const AttributeText> Find(const std::wstring& key,
-                                              const BY_HANDLE_FILE_INFORMATION& data) {
+                                              const WIN32_FILE_ATTRIBUTE_DATA& data) {
         Hold hold(lock_);
         const auto entry = entries_.find(key);
         if (entry == entries_.end() || !SameFile(entry->second.data, data)) {
@@ -90,7 +88,7 @@ public:
         return entry->second.text;
     }
 
-    void Keep(const std::wstring& key, const BY_HANDLE_FILE_INFORMATION& data,
+    void Keep(const std::wstring& key, const WIN32_FILE_ATTRIBUTE_DATA& data,
               std::shared_ptr<const AttributeText> text) {
         Hold hold(lock_);
         ForgetHeld(key);
@@ -143,12 +141,9 @@ std::shared_ptr<const AttributeText> ReadAttributeFile(const std::wstring& name,
                                                        bool macrosAllowed) {
     // The same file read as a folder's own and as the top one's parses differently.
     const std::wstring key = (macrosAllowed ? L"+" : L"-") + name;
-    const framework::UniqueFileHandle file(
-        CreateFileW(VerbatimName(name).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    BY_HANDLE_FILE_INFORMATION data;
-    if (!file || !GetFileInformationByHandle(file.get(), &data) ||
+    const std::wstring verbatim = VerbatimName(name);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(verbatim.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
         SizeOf(data) >= kLargestAttributesFile) {
         TheCache().Forget(key);
@@ -159,8 +154,11 @@ std::shared_ptr<const AttributeText> ReadAttributeFile(const std::wstring& name,
     }
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
+    const framework::UniqueFileHandle file(CreateFileW(
+        verbatim.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     std::string bytes;
-    if (!ReadRest(file.get(), SizeOf(data), &bytes)) {
+    if (!file || !ReadRest(file.get(), SizeOf(data), &bytes)) {
         TheCache().Forget(key);
         return nullptr;
     }

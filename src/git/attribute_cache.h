@@ -1,8 +1,8 @@
 #pragma once
 
 // The attributes files read before, kept while they stay as they were, so that a save does not
-// read and parse again the files the last one read: one open of each file asks for its size,
-// times, attributes and file index, and its text is read only when one of them changed.
+// read again the files the last one read: each file's size, times and attributes are asked for
+// (one call, without opening it) and its text is read only when one of them changed.
 
 #include "git/attribute_text.h"
 

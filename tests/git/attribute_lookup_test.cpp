@@ -233,26 +233,33 @@ void Age(const std::wstring& path, FILETIME when) {
     CloseHandle(file);
 }
 
-TEST(AttributeLookup, AKeptFileIsReadAgainWhenAnotherTakesItsPlace) {
+TEST(AttributeLookup, AFileIsKeptWhileItsStampStandsAndNotWhenItIsNew) {
     WorkTree tree;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
     hourAgo.QuadPart -= 3600ull * 10000000ull;
     const FILETIME then{hourAgo.LowPart, hourAgo.HighPart};
+    const std::wstring file = tree.Path(L"a.c");
+    const auto eol = [&] {
+        return eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value;
+    };
     const std::wstring path = tree.Write(L".gitattributes", "* eol=lf\n");
     Age(path, then);
-    const std::wstring file = tree.Path(L"a.c");
-    EXPECT_EQ(eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value, "lf");
+    EXPECT_EQ(eol(), "lf");
     // Rewritten in place to the same size and times: the kept text stands, unread.
     tree.Write(L".gitattributes", "* eol=cr\n");
     Age(path, then);
-    EXPECT_EQ(eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value, "lf");
-    // Another file of that size and those times moved over it: its index tells.
-    const std::wstring other = tree.Write(L"other", "* eol=xx\n");
-    Age(other, then);
-    ASSERT_TRUE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value, "xx");
+    EXPECT_EQ(eol(), "lf");
+    // Another size is another file.
+    tree.Write(L".gitattributes", "* eol=crlf\n");
+    Age(path, then);
+    EXPECT_EQ(eol(), "crlf");
+    // A file written within the times' grain is read again the next time, whatever its stamp.
+    tree.Write(L".gitattributes", "* eol=xx\n");
+    EXPECT_EQ(eol(), "xx");
+    tree.Write(L".gitattributes", "* eol=yy\n");
+    EXPECT_EQ(eol(), "yy");
 }
 
 TEST(AttributeLookup, TheWorkTreeIsFoundInAnyCaseAndWithEitherSeparator) {
