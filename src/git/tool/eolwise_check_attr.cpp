@@ -31,8 +31,10 @@ constexpr char kUsage[] =
     "    --stdin               read file names from stdin\n"
     "    -z                    terminate input and output records by a NUL character\n";
 
-// Exit codes as Git's: a bad command line, and a fault found on the way.
+// Exit codes as Git's: a bad command line, an attribute's name that is none, and a fault found
+// on the way.
 constexpr int kUsageError = 129;
+constexpr int kBadName = -1;
 constexpr int kFatal = 128;
 
 // Bytes for a standard handle, written when the program ends or a fatal error is told.
@@ -267,7 +269,7 @@ int Run(int argc, wchar_t** argv, Stream& out, Stream& err) {
     for (const std::string& name : options.attributes) {
         if (!eolwise::git::IsAttributeName(name)) {
             err << "error: " << name << ": not a valid attribute name\n";
-            return -1;
+            return kBadName;
         }
     }
     std::wstring here(MAX_PATH, L'\0');
