@@ -205,6 +205,16 @@ def make_repository(rng, folder, number, env):
     return top, folders, rng.choice(folders)
 
 
+# Command lines whose exit code and output must agree too, run from the first repository's top.
+COMMAND_LINES = [
+    [], ["text"], ["-a"], ["-a", "text", "--", "a.c"], ["--", "a.c"], ["--stdin"],
+    ["--stdin", "text", "--", "a.c"], ["--stdin", "-a", "a.c"], ["text", "--"],
+    ["\u00e9", "a.c"], ["-x", "a.c"], ["--bogus", "a.c"], ["text", "../outside.c"],
+    ["--all", "a.c", "-a"], ["text", "--", "-a"], ["--al", "a.c"], ["-az", "a.c"],
+    ["text", "eol", "text", "--", "a.c", "b c.h"], ["text", "./a.c", "src/../a.c", "./"],
+]
+
+
 def quoted(path):
     if all(0x20 <= b < 0x7f and b not in b'"\\' for b in path.encode()):
         return path
@@ -274,6 +284,9 @@ def main():
             given = lines if "--stdin" in options else ""
             compared += len(paths) if "--stdin" in options else len(simple)
             jobs.append((number, here, options, cwd, given))
+    first = os.path.join(folder, "r0", "work")
+    for options in COMMAND_LINES:
+        jobs.append((0, "", options, first, ""))
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         oracles = [pool.submit(run, ["timeout", "60", "git", "check-attr", *options], linux, cwd,
                                given) for (_, _, options, cwd, given) in jobs]
@@ -295,8 +308,8 @@ def main():
                 failures.append("r%d %s from %r, line %d: the tool printed %r, git %r" % (
                     number, " ".join(options), here, k + 1, h, w))
                 break
-    print("seed %d: %d paths compared over %d repositories in %.2f s" % (
-        seed, compared, repositories, time.monotonic() - started))
+    print("seed %d: %d paths compared over %d repositories, and %d command lines, in %.2f s" % (
+        seed, compared, repositories, len(COMMAND_LINES), time.monotonic() - started))
     for failure in failures[:40]:
         print("FAIL: " + failure)
     if failures:
