@@ -26,20 +26,19 @@ class Source {
 public:
     explicit Source(std::string_view text) : text_(text) {}
 
+    // Git's reader counts a line at each end it meets, the text's end too (again at each
+    // read past it), and reports the count where it stops; where a line ends too soon, it
+    // takes that one back (StepBack).
     int Next() {
         if (at_ == text_.size()) {
-            last_ = line_;
-            if (!ended_) {
-                ended_ = true;
-                ++line_;
-            }
+            ended_ = true;
+            ++line_;
             return '\n';
         }
         int c = static_cast<unsigned char>(text_[at_++]);
         if (c == '\r' && at_ < text_.size() && text_[at_] == '\n') {
             c = text_[at_++];
         }
-        last_ = line_;
         if (c == '\n') {
             ++line_;
         }
@@ -50,8 +49,7 @@ public:
     bool AtEnd() const { return ended_; }
     // The line the next character is on.
     int line() const { return line_; }
-    // The line of the character the last Next gave.
-    int lastLine() const { return last_; }
+    void StepBack() { --line_; }
     void Skip(size_t count) { at_ += count; }
     std::string_view Rest() const { return text_.substr(at_); }
 
@@ -59,7 +57,6 @@ private:
     std::string_view text_;
     size_t at_ = 0;
     int line_ = 1;
-    int last_ = 1;
     bool ended_ = false;
 };
 
@@ -71,6 +68,9 @@ bool ReadValue(Source& source, std::string* value) {
     for (;;) {
         int c = source.Next();
         if (c == '\n') {
+            if (quoted) {
+                source.StepBack();
+            }
             return !quoted;
         }
         if (comment) {
@@ -123,6 +123,7 @@ bool ReadValue(Source& source, std::string* value) {
 bool ReadSubsection(Source& source, int c, std::string* name) {
     do {
         if (c == '\n') {
+            source.StepBack();
             return false;
         }
         c = source.Next();
@@ -134,6 +135,7 @@ bool ReadSubsection(Source& source, int c, std::string* name) {
     for (;;) {
         c = source.Next();
         if (c == '\n') {
+            source.StepBack();
             return false;
         }
         if (c == '"') {
@@ -142,6 +144,7 @@ bool ReadSubsection(Source& source, int c, std::string* name) {
         if (c == '\\') {
             c = source.Next();
             if (c == '\n') {
+                source.StepBack();
                 return false;
             }
         }
@@ -202,13 +205,13 @@ int ReadConfigText(std::string_view text, const std::wstring& file,
         if (c == '[') {
             section.clear();
             if (!ReadSection(source, &section) || section.empty()) {
-                return source.lastLine();
+                return source.line();
             }
             section.push_back('.');
             continue;
         }
         if (!IsAlpha(c)) {
-            return source.lastLine();
+            return source.line();
         }
         const int line = source.line();
         entry.key = section;
@@ -226,7 +229,7 @@ int ReadConfigText(std::string_view text, const std::wstring& file,
         entry.value.value.clear();
         entry.value.bare = c == '\n';
         if (!entry.value.bare && (c != '=' || !ReadValue(source, &entry.value.value))) {
-            return source.lastLine();
+            return source.line();
         }
         entry.value.line = line;
         found(entry);

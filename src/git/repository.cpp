@@ -3,7 +3,9 @@
 #include "git/file_text.h"
 #include "git/path_names.h"
 
+#include <map>
 #include <string_view>
+#include <vector>
 
 namespace eolwise::git {
 namespace {
@@ -106,33 +108,126 @@ DotGit ReadDotGit(const std::wstring& folder, Repository* repository) {
 
 } // namespace
 
+namespace {
+
+// The folders a discovery climbed, and the files of the Git folder it found: while none of their
+// stamps moves, the same discovery would find the same. A folder's stamp moves when a name in it
+// comes or goes, so a ".git" made in a folder climbed before is seen.
+struct Discovery {
+    std::vector<std::pair<std::wstring, FileStamp>> folders; // the document's first
+    std::vector<std::pair<std::wstring, FileStamp>> gitFiles;
+    bool found = false;
+    Repository repository;
+};
+
+constexpr size_t kMostCachedDiscoveries = 64;
+
+std::map<std::wstring, Discovery>& Discoveries() {
+    static std::map<std::wstring, Discovery> discoveries;
+    return discoveries;
+}
+
+// A folder's own stamp: a root is named with its separator ("C:" alone is the drive's current
+// folder).
+FileStamp FolderStamp(const std::wstring& folder) {
+    return StampOf(RootLength(folder) == folder.size() ? folder + L'\\' : folder);
+}
+
+bool Stands(const std::pair<std::wstring, FileStamp>& seen) {
+    const FileStamp now = StampOf(seen.first);
+    return now == seen.second && !MayChangeUnseen(now);
+}
+
+// What the climb finds in one folder.
+enum class Level { Nothing, Found, Stop };
+
+Level Examine(const std::wstring& folder, Repository* repository) {
+    switch (ReadDotGit(folder, repository)) {
+    case DotGit::Found:
+        repository->workTree = folder;
+        return Level::Found;
+    case DotGit::Refused:
+        return Level::Stop;
+    case DotGit::None:
+        break;
+    }
+    std::wstring common;
+    return IsGitFolder(folder, &common) ? Level::Stop : Level::Nothing;
+}
+
+// Whether the cached discovery still holds: each folder below the last unchanged, or, where a
+// folder's stamp moved (the document's own moves at each save that makes a file beside it),
+// still holding nothing Git would stop at.
+bool StillHolds(Discovery& discovery) {
+    for (const auto& file : discovery.gitFiles) {
+        if (!Stands(file)) {
+            return false;
+        }
+    }
+    for (size_t k = 0; k < discovery.folders.size(); ++k) {
+        auto& folder = discovery.folders[k];
+        const FileStamp now = FolderStamp(folder.first);
+        if (now == folder.second && !MayChangeUnseen(now)) {
+            continue;
+        }
+        const bool last = k + 1 == discovery.folders.size();
+        Repository ignored;
+        if (last || Examine(folder.first, &ignored) != Level::Nothing) {
+            return false;
+        }
+        folder.second = now;
+    }
+    return true;
+}
+
+Discovery Discover(const std::wstring& documentFolder, size_t root) {
+    Discovery discovery;
+    std::wstring folder = documentFolder;
+    for (;;) {
+        discovery.folders.emplace_back(folder, FolderStamp(folder));
+        const Level level = Examine(folder, &discovery.repository);
+        if (level == Level::Found) {
+            discovery.found = true;
+            const Repository& found = discovery.repository;
+            for (const std::wstring& name :
+                 {folder + L"\\.git", found.gitDir, found.gitDir + L"\\HEAD",
+                  found.gitDir + L"\\commondir", found.commonDir}) {
+                discovery.gitFiles.emplace_back(name, StampOf(name));
+            }
+            return discovery;
+        }
+        const size_t separator = folder.rfind(L'\\');
+        if (level == Level::Stop || separator == std::wstring::npos || separator < root) {
+            discovery.repository = Repository();
+            return discovery;
+        }
+        folder.resize(separator);
+    }
+}
+
+} // namespace
+
 bool FindRepository(const std::wstring& path, Repository* repository) {
     const std::wstring document = NormalPath(path);
     const size_t root = RootLength(document);
-    if (root == 0) {
+    const size_t separator = document.rfind(L'\\');
+    if (root == 0 || separator == std::wstring::npos || separator < root) {
         return false;
     }
-    std::wstring folder = document;
-    for (;;) {
-        const size_t separator = folder.rfind(L'\\');
-        if (separator == std::wstring::npos || separator < root) {
-            return false;
+    const std::wstring folder = document.substr(0, separator);
+    auto& discoveries = Discoveries();
+    auto cached = discoveries.find(folder);
+    if (cached == discoveries.end() || !StillHolds(cached->second)) {
+        if (cached == discoveries.end() && discoveries.size() >= kMostCachedDiscoveries) {
+            discoveries.clear();
         }
-        folder.resize(separator);
-        switch (ReadDotGit(folder, repository)) {
-        case DotGit::Found:
-            repository->workTree = folder;
-            return true;
-        case DotGit::Refused:
-            return false;
-        case DotGit::None:
-            break;
-        }
-        std::wstring common;
-        if (IsGitFolder(folder, &common)) {
-            return false;
-        }
+        cached = discoveries.insert_or_assign(folder, Discover(folder, root)).first;
     }
+    if (!cached->second.found) {
+        return false;
+    }
+    *repository = cached->second.repository;
+    return true;
 }
 
 } // namespace eolwise::git

@@ -116,7 +116,7 @@ bool VariableIsTrue(const wchar_t* name) {
 }
 
 // Git for Windows' folder, from its installer's key in either view of the registry.
-std::wstring InstallPath() {
+std::wstring ReadInstallPath() {
     for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
         HKEY opened = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GitForWindows", 0, KEY_QUERY_VALUE | view,
@@ -139,6 +139,24 @@ std::wstring InstallPath() {
         }
     }
     return std::wstring();
+}
+
+// The installer's key is read again once two seconds have passed since the last read: a save
+// that follows another at once opens no key (each open costs a save more than its files do), and
+// a Git for Windows installed or moved is seen within two seconds.
+constexpr DWORD kInstallPathLife = 2000;
+
+std::wstring InstallPath() {
+    static bool read = false;
+    static DWORD readAt = 0;
+    static std::wstring path;
+    const DWORD now = GetTickCount();
+    if (!read || now - readAt >= kInstallPathLife) {
+        path = ReadInstallPath();
+        read = true;
+        readAt = now;
+    }
+    return path;
 }
 
 struct Environment {

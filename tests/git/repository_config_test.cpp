@@ -147,6 +147,15 @@ TEST_F(RepositoryConfigTest, TheFilesSpeakInGitForWindowsOrderAndTheLastWins) {
     EXPECT_EQ(Shown(Read().ignoreCase), "b@install\\etc\\gitconfig:4") << "GIT_CONFIG_NOSYSTEM=0";
     SetEnvironmentVariableA("GIT_ATTR_NOSYSTEM", "yes");
     EXPECT_FALSE(Read().readsSystemAttributes) << "GIT_ATTR_NOSYSTEM=yes";
+
+    // Git for Windows moved, or gone, between two lookups: seen once the key's two seconds
+    // have passed.
+    Install(folder_ / "moved");
+    Sleep(2100);
+    EXPECT_EQ(Narrow(Read().systemAttributesPath), folder_ / "moved\\etc\\gitattributes");
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\GitForWindows");
+    Sleep(2100);
+    EXPECT_EQ(Narrow(Read().systemAttributesPath), "") << "after the installer's key went";
 }
 
 // Paths as Git for Windows opens them: ~/ from HOME (USERPROFILE where HOME is unset),
@@ -264,6 +273,14 @@ TEST_F(RepositoryConfigTest, DiscoveryFindsTheNearestGitAndStopsWhereGitRefuses)
         EXPECT_EQ(Narrow(repository.commonDir), row.commonDir);
         EXPECT_EQ(Narrow(repository.workTree), row.workTree);
     }
+
+    // A Git folder made between two lookups, in a folder the first one climbed, is found.
+    Write(folder_ / "repo\\a\\.git\\HEAD", "ref: refs/heads/main\n");
+    CreateDirectoryA((folder_ / "repo\\a\\.git\\objects").c_str(), nullptr);
+    CreateDirectoryA((folder_ / "repo\\a\\.git\\refs").c_str(), nullptr);
+    Repository repository;
+    ASSERT_TRUE(FindRepository(Wide(folder_ / "repo\\a\\b\\c.txt"), &repository));
+    EXPECT_EQ(Narrow(repository.workTree), folder_ / "repo\\a") << "the new .git was not seen";
 }
 
 } // namespace

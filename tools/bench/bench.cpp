@@ -21,6 +21,7 @@
 
 #include "bench_support.h"
 #include "editorconfig_saves.h"
+#include "git_saves.h"
 #include "file_steps.h"
 #include "large_saves.h"
 #include "sample_text.h"
@@ -371,5 +372,8 @@ int main(int argc, char** argv) {
     // A source file's size: there the steps that don't grow with the content weigh most.
     const Buffer small(crlfText.begin(), crlfText.begin() + kSmallSave);
     const std::uint32_t smallCount = chosen.toUnix(small.data(), kSmallSave, output.data());
-    return MeasureEditorConfigSaves(folder, small, smallCount, 3 * repetitions, figures) ? 0 : 1;
+    return MeasureEditorConfigSaves(folder, small, smallCount, 3 * repetitions, figures) &&
+                   MeasureGitSaves(folder, small, smallCount, 3 * repetitions, figures)
+               ? 0
+               : 1;
 }
