@@ -1,6 +1,7 @@
 #include "git/file_text.h"
 
 #include "framework/owners.h"
+#include "git/path_names.h"
 
 #include <algorithm>
 
@@ -39,6 +40,35 @@ bool MayChangeUnseen(const FileStamp& stamp) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     return AsNumber(now) < stamp.written + kTimeGrain;
+}
+
+Presence PresenceOf(const std::wstring& name) {
+    Presence presence;
+    presence.watched = name;
+    presence.stamp = StampOf(name);
+    presence.exists = presence.stamp.exists;
+    // Folders above a missing name, up to one that exists; a root stands for itself.
+    while (!presence.stamp.exists) {
+        const size_t separator = presence.watched.rfind(L'\\');
+        const size_t root = RootLength(presence.watched);
+        if (separator == std::wstring::npos || separator < root || root == 0) {
+            return presence;
+        }
+        presence.watched.resize(separator);
+        presence.stamp =
+            StampOf(presence.watched.size() == root ? presence.watched + L'\\' : presence.watched);
+    }
+    return presence;
+}
+
+bool Presence::Stands() const {
+    if (!stamp.exists) {
+        return false;
+    }
+    const size_t root = RootLength(watched);
+    const FileStamp now = StampOf(watched.size() == root ? watched + L'\\' : watched);
+    return now == stamp && !MayChangeUnseen(now) &&
+           (exists || (now.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
 }
 
 ReadStatus ReadWholeFile(const std::wstring& name, std::uint64_t limit, std::string* bytes) {

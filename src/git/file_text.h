@@ -30,6 +30,22 @@ FileStamp StampOf(const std::wstring& name);
 // written in the last two seconds (FAT keeps write times to two seconds).
 bool MayChangeUnseen(const FileStamp& stamp);
 
+// What tells a cache that the file at a name is as it was, cheaply where it is missing: the
+// file's own stamp where it exists; where it does not, that of the nearest folder above it that
+// does, which moves when a name in it comes or goes. (Looking up a missing name costs a look
+// through its folder; a name that exists is found at once.)
+struct Presence {
+    std::wstring watched; // the name, or the folder above it that stands for it
+    FileStamp stamp;
+    bool exists = false; // whether the name itself was there
+
+    // Whether the name is still as this says: one look-up. False where it can't tell.
+    bool Stands() const;
+};
+
+// The presence of the file at name (absolute, normal).
+Presence PresenceOf(const std::wstring& name);
+
 enum class ReadStatus {
     Read,     // bytes holds the whole file
     Missing,  // no file of that name (or a folder)

@@ -1,8 +1,10 @@
 #include "git/repository.h"
 
+#include "git/cache_hold.h"
 #include "git/file_text.h"
 #include "git/path_names.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -115,7 +117,7 @@ namespace {
 // comes or goes, so a ".git" made in a folder climbed before is seen.
 struct Discovery {
     std::vector<std::pair<std::wstring, FileStamp>> folders; // the document's first
-    std::vector<std::pair<std::wstring, FileStamp>> gitFiles;
+    std::vector<Presence> gitFiles;
     bool found = false;
     Repository repository;
 };
@@ -131,11 +133,6 @@ std::map<std::wstring, Discovery>& Discoveries() {
 // folder).
 FileStamp FolderStamp(const std::wstring& folder) {
     return StampOf(RootLength(folder) == folder.size() ? folder + L'\\' : folder);
-}
-
-bool Stands(const std::pair<std::wstring, FileStamp>& seen) {
-    const FileStamp now = StampOf(seen.first);
-    return now == seen.second && !MayChangeUnseen(now);
 }
 
 // What the climb finds in one folder.
@@ -159,8 +156,8 @@ Level Examine(const std::wstring& folder, Repository* repository) {
 // folder's stamp moved (the document's own moves at each save that makes a file beside it),
 // still holding nothing Git would stop at.
 bool StillHolds(Discovery& discovery) {
-    for (const auto& file : discovery.gitFiles) {
-        if (!Stands(file)) {
+    for (const Presence& file : discovery.gitFiles) {
+        if (!file.Stands()) {
             return false;
         }
     }
@@ -189,10 +186,18 @@ Discovery Discover(const std::wstring& documentFolder, size_t root) {
         if (level == Level::Found) {
             discovery.found = true;
             const Repository& found = discovery.repository;
+            // A missing commondir is watched through its folder, which is watched anyway.
             for (const std::wstring& name :
                  {folder + L"\\.git", found.gitDir, found.gitDir + L"\\HEAD",
                   found.gitDir + L"\\commondir", found.commonDir}) {
-                discovery.gitFiles.emplace_back(name, StampOf(name));
+                Presence presence = PresenceOf(name);
+                const bool seen = std::any_of(discovery.gitFiles.begin(), discovery.gitFiles.end(),
+                                              [&presence](const Presence& other) {
+                                                  return other.watched == presence.watched;
+                                              });
+                if (!seen) {
+                    discovery.gitFiles.push_back(std::move(presence));
+                }
             }
             return discovery;
         }
@@ -215,6 +220,7 @@ bool FindRepository(const std::wstring& path, Repository* repository) {
         return false;
     }
     const std::wstring folder = document.substr(0, separator);
+    const CacheHold hold;
     auto& discoveries = Discoveries();
     auto cached = discoveries.find(folder);
     if (cached == discoveries.end() || !StillHolds(cached->second)) {

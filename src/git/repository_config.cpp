@@ -1,6 +1,7 @@
 #include "git/repository_config.h"
 
 #include "framework/owners.h"
+#include "git/cache_hold.h"
 #include "git/config_reader.h"
 #include "git/file_text.h"
 #include "git/path_names.h"
@@ -26,7 +27,7 @@ constexpr size_t kMostCachedFiles = 256;
 using Entries = std::vector<ConfigEntry>;
 
 struct CachedFile {
-    FileStamp stamp;
+    Presence presence;
     std::shared_ptr<const Entries> entries; // null: missing, unreadable or too large
 };
 
@@ -54,15 +55,15 @@ bool IsKept(const std::string& key) {
 
 // The kept keys of the config file at name, read again only when its stamp changed.
 std::shared_ptr<const Entries> EntriesOf(const std::wstring& name) {
-    const FileStamp stamp = StampOf(name);
     auto& cache = Cache();
     const auto cached = cache.find(name);
-    if (cached != cache.end() && cached->second.stamp == stamp) {
+    if (cached != cache.end() && cached->second.presence.Stands()) {
         return cached->second.entries;
     }
+    const Presence presence = PresenceOf(name);
     std::shared_ptr<const Entries> entries;
     std::string text;
-    if (stamp.exists && ReadWholeFile(name, kMostConfigSize, &text) == ReadStatus::Read) {
+    if (presence.exists && ReadWholeFile(name, kMostConfigSize, &text) == ReadStatus::Read) {
         auto kept = std::make_shared<Entries>();
         // Between two includes only the last line of each key counts: a file that repeats one
         // keeps one entry for it.
@@ -86,13 +87,13 @@ std::shared_ptr<const Entries> EntriesOf(const std::wstring& name) {
         });
         entries = kept;
     }
-    if (MayChangeUnseen(stamp)) {
+    if (!presence.stamp.exists || MayChangeUnseen(presence.stamp)) {
         return entries;
     }
     if (cache.size() >= kMostCachedFiles) {
         cache.clear();
     }
-    cache[name] = CachedFile{stamp, entries};
+    cache[name] = CachedFile{presence, entries};
     return entries;
 }
 
@@ -391,6 +392,7 @@ private:
 } // namespace
 
 RepositoryConfig ReadRepositoryConfig(const Repository& repository) {
+    const CacheHold hold;
     const Environment environment = ReadEnvironment();
     RepositoryConfig config;
     Reading reading(repository, environment, &config);
