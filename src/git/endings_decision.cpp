@@ -1,9 +1,13 @@
 #include "git/endings_decision.h"
 
 #include "git/attribute_lookup.h"
+#include "git/cache_hold.h"
+#include "git/file_text.h"
 #include "git/path_names.h"
 #include "git/repository.h"
 #include "git/repository_config.h"
+
+#include <map>
 
 namespace eolwise::git {
 namespace {
@@ -117,6 +121,90 @@ GitEndings ConfigEnding(const RepositoryConfig& config, std::vector<GitReason>* 
     return GitEndings::CrLf;
 }
 
+// The attribute files Git reads for path, in its order: the same list the lookup reads.
+std::vector<std::wstring> AttributeFileNames(const AttributeFiles& files,
+                                             const std::wstring& path) {
+    std::vector<std::wstring> names;
+    if (!files.info.empty()) {
+        names.push_back(files.info);
+    }
+    for (std::wstring folder = FolderOf(path); folder.size() >= files.workTree.size();
+         folder = FolderOf(folder)) {
+        names.push_back(folder + L"\\.gitattributes");
+        if (folder.size() == files.workTree.size()) {
+            break;
+        }
+    }
+    for (const std::wstring* name : {&files.user, &files.system}) {
+        if (!name->empty()) {
+            names.push_back(*name);
+        }
+    }
+    return names;
+}
+
+// The text, crlf and eol attributes a lookup gave a path, kept while the files it read (or, for
+// those missing, the folders above them) keep their stamps.
+struct KeptAttributes {
+    AttributeFiles files;
+    std::vector<Presence> presences;
+    std::vector<AttributeValue> values;
+};
+
+constexpr size_t kMostKeptPaths = 256;
+
+bool SameFiles(const AttributeFiles& a, const AttributeFiles& b) {
+    return a.workTree == b.workTree && a.info == b.info && a.user == b.user &&
+           a.system == b.system && a.ignoreCase == b.ignoreCase;
+}
+
+// Whether every file still stands; one whose watched folder moved (the document's own, at a
+// save that makes a file beside it) but that is still missing still does.
+bool StillStand(std::vector<Presence>& presences) {
+    for (Presence& presence : presences) {
+        if (presence.Stands()) {
+            continue;
+        }
+        if (presence.exists) {
+            return false;
+        }
+        Presence now = PresenceOf(presence.name);
+        if (now.exists || !now.stamp.exists || MayChangeUnseen(now.stamp)) {
+            return false;
+        }
+        presence = std::move(now);
+    }
+    return true;
+}
+
+std::vector<AttributeValue> EndingAttributes(const AttributeFiles& files,
+                                             const std::wstring& path) {
+    const CacheHold hold;
+    static std::map<std::wstring, KeptAttributes> kept;
+    const auto found = kept.find(path);
+    if (found != kept.end() && SameFiles(found->second.files, files) &&
+        StillStand(found->second.presences)) {
+        return found->second.values;
+    }
+    KeptAttributes fresh;
+    fresh.files = files;
+    bool keep = true;
+    for (const std::wstring& name : AttributeFileNames(files, path)) {
+        fresh.presences.push_back(PresenceOf(name));
+        keep = keep && fresh.presences.back().stamp.exists &&
+               !MayChangeUnseen(fresh.presences.back().stamp);
+    }
+    fresh.values = LookUpAttributes(files, path, {"text", "crlf", "eol"});
+    if (!keep) {
+        kept.erase(path);
+        return fresh.values;
+    }
+    if (kept.size() >= kMostKeptPaths) {
+        kept.clear();
+    }
+    return (kept[path] = std::move(fresh)).values;
+}
+
 } // namespace
 
 GitDecision DecideEndings(const std::wstring& path) {
@@ -134,8 +222,7 @@ GitDecision DecideEndings(const std::wstring& path) {
         files.system = config.systemAttributesPath;
     }
     files.ignoreCase = config.ignoresCase;
-    const std::vector<AttributeValue> found =
-        LookUpAttributes(files, NormalPath(path), {"text", "crlf", "eol"});
+    const std::vector<AttributeValue> found = EndingAttributes(files, NormalPath(path));
     const AttributeValue& text = found[0];
     const AttributeValue& crlf = found[1];
     const AttributeValue& eol = found[2];

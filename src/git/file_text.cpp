@@ -44,6 +44,7 @@ bool MayChangeUnseen(const FileStamp& stamp) {
 
 Presence PresenceOf(const std::wstring& name) {
     Presence presence;
+    presence.name = name;
     presence.watched = name;
     presence.stamp = StampOf(name);
     presence.exists = presence.stamp.exists;

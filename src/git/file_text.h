@@ -35,6 +35,7 @@ bool MayChangeUnseen(const FileStamp& stamp);
 // does, which moves when a name in it comes or goes. (Looking up a missing name costs a look
 // through its folder; a name that exists is found at once.)
 struct Presence {
+    std::wstring name;    // the file's
     std::wstring watched; // the name, or the folder above it that stands for it
     FileStamp stamp;
     bool exists = false; // whether the name itself was there

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -38,6 +39,22 @@ void Write(const std::string& path, const std::string& text) {
                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
                                        text))
         << "cannot write " << path;
+}
+
+// Gives the file or folder at path both times an hour before now, as a repository's files have
+// long before a save; the caches take nothing newer than two seconds.
+void AnHourAgo(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time = {{now.dwLowDateTime, now.dwHighDateTime}};
+    time.QuadPart -= 3600 * 10000000ull;
+    const FILETIME before = {time.LowPart, time.HighPart};
+    EXPECT_TRUE(SetFileTime(file, &before, nullptr, &before));
+    CloseHandle(file);
 }
 
 // A repository made by hand, as `git init` leaves one, with a home and a Git for Windows
@@ -281,6 +298,46 @@ TEST_F(RepositoryConfigTest, DiscoveryFindsTheNearestGitAndStopsWhereGitRefuses)
     Repository repository;
     ASSERT_TRUE(FindRepository(Wide(folder_ / "repo\\a\\b\\c.txt"), &repository));
     EXPECT_EQ(Narrow(repository.workTree), folder_ / "repo\\a") << "the new .git was not seen";
+}
+
+// Each edit of the attributes between two decisions reaches the second, where every file and
+// folder is old enough for the caches to keep it: a file rewritten, one made in a folder that
+// had none, and that one taken away.
+TEST_F(RepositoryConfigTest, AnEditOfTheAttributesBetweenTwoDecisionsReachesTheSecond) {
+    const std::string top = folder_ / "repo";
+    const std::string document = top + "\\sub\\a.txt";
+    Write(document, "x\n");
+    Write(top + "\\.gitattributes", "*.txt eol=lf\n");
+    const auto age = [&] {
+        for (const char* name : {"", "\\sub", "\\.git", "\\.gitattributes", "\\.git\\HEAD",
+                                 "\\.git\\config", "\\sub\\.gitattributes"}) {
+            if (GetFileAttributesA((top + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+                AnHourAgo(top + name);
+            }
+        }
+        AnHourAgo(folder_ / "home");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        GitEndings expected;
+    } steps[] = {
+        {"the first decision", [] {}, GitEndings::Lf},
+        {"the same again, from the caches", [] {}, GitEndings::Lf},
+        {"the top file rewritten", [&] { Write(top + "\\.gitattributes", "*.txt eol=crlf\n"); },
+         GitEndings::CrLf},
+        {"a file made beside the document",
+         [&] { Write(top + "\\sub\\.gitattributes", "*.txt -text\n"); }, GitEndings::AsSaved},
+        {"that file taken away", [&] { DeleteFileA((top + "\\sub\\.gitattributes").c_str()); },
+         GitEndings::CrLf},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        age();
+        EXPECT_EQ(static_cast<int>(DecideEndings(Wide(document)).endings),
+                  static_cast<int>(step.expected))
+            << step.what;
+    }
 }
 
 } // namespace

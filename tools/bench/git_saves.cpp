@@ -39,7 +39,8 @@ bool WrittenAnHourAgo(const std::string& path) {
     return file && SetFileTime(file.get(), nullptr, nullptr, &before);
 }
 
-// The top's attributes, a folder halfway down and the document's own; the nearest sets lf.
+// The top's attributes, a folder halfway down and the document's own; the nearest sets lf, for
+// a text file and for one that text=auto leaves to its content.
 const struct {
     int level;
     const char* text;
@@ -47,7 +48,7 @@ const struct {
     {0, "* text=auto\n*.dsp text eol=crlf\n*.dsw text eol=crlf\n*.sh text eol=lf\n"
         "*.bmp binary\n*.ico binary\n[attr]project text eol=crlf\n*.mak project\n"},
     {3, "*.txt text eol=crlf\ndocs/** -diff\n*.c text\n*.h text\n"},
-    {6, "*.txt eol=lf\n"},
+    {6, "*.txt text eol=lf\n*.log eol=lf\n"},
 };
 
 // Git's folder as `git init` leaves it, with Git for Windows' default autocrlf.
@@ -124,8 +125,9 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
     for (const char* sub : {"\\.git", "\\.git\\objects", "\\.git\\refs"}) {
         written = WrittenAnHourAgo(top + sub) && written;
     }
-    const std::string document = levels.back() + "\\rewrite.txt";
-    const std::wstring wideDocument(document.begin(), document.end());
+    // rewrite.txt is text by its attributes; rewrite.log by its content, read once more.
+    const std::string documents[] = {levels.back() + "\\rewrite.txt",
+                                     levels.back() + "\\rewrite.log"};
     const std::string hostileDocumentName = hostileTop + "\\" + std::string(100, 'a') + ".txt";
     const std::wstring hostileDocument(hostileDocumentName.begin(), hostileDocumentName.end());
     if (!written) {
@@ -135,52 +137,53 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
 
     bool converted = true;
     bool decided = true;
-    const auto check = [&] {
+    const auto prepare = [&] {
+        for (const std::string& document : documents) {
+            FILE* file = std::fopen(document.c_str(), "wb");
+            written =
+                file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+            written = file != nullptr && std::fclose(file) == 0 && written;
+        }
+    };
+    // Either way the save looks up the .editorconfig rules, as it ships; the dialog's mode is
+    // Unix with Git's rules off, Windows with them on, so that only Git's lf gives the same save.
+    const auto save = [&](const std::string& document, LineEndingMode dialogMode,
+                          RulesFollowed followed) {
+        const std::wstring wide(document.begin(), document.end());
+        const LineEndingMode mode = eolwise::DecideEndOfLine(wide, dialogMode, followed).mode;
+        decided = mode == LineEndingMode::Unix && decided;
+        eolwise::RewriteFile(document.c_str(), mode, kBenchRecord);
         WIN32_FILE_ATTRIBUTE_DATA data;
         converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
                     data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;
     };
-    const auto prepare = [&] {
-        FILE* file = std::fopen(document.c_str(), "wb");
-        written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        written = file != nullptr && std::fclose(file) == 0 && written;
-    };
-    // Either way the save looks up the .editorconfig rules, as it ships; the dialog's mode is
-    // Unix with Git's rules off, Windows with them on, so that only Git's lf gives the same save.
-    const auto save = [&](LineEndingMode dialogMode, RulesFollowed followed) {
-        const LineEndingMode mode =
-            eolwise::DecideEndOfLine(wideDocument, dialogMode, followed).mode;
-        decided = mode == LineEndingMode::Unix && decided;
-        eolwise::RewriteFile(document.c_str(), mode, kBenchRecord);
-        check();
-    };
+    const RulesFollowed gitOff{true, false};
+    const RulesFollowed gitOn{true, true};
     const std::vector<double> saves =
         MedianSecondsInTurn(5 * repetitions, prepare,
-                            {[&] {
-                                 save(LineEndingMode::Unix, RulesFollowed{true, false});
-                             },
+                            {[&] { save(documents[0], LineEndingMode::Unix, gitOff); },
+                             [&] { save(documents[0], LineEndingMode::Windows, gitOn); },
+                             [&] { save(documents[1], LineEndingMode::Unix, gitOff); },
+                             [&] { save(documents[1], LineEndingMode::Windows, gitOn); },
                              [&] {
-                                 save(LineEndingMode::Windows, RulesFollowed{true, true});
-                             },
-                             [&] {
-                                 decided =
-                                     eolwise::DecideEndOfLine(wideDocument, LineEndingMode::Windows,
-                                                              RulesFollowed{false, true})
-                                             .mode == LineEndingMode::Unix &&
-                                     decided;
+                                 const std::wstring wide(documents[0].begin(), documents[0].end());
+                                 decided = eolwise::DecideEndOfLine(wide, LineEndingMode::Windows,
+                                                                    RulesFollowed{false, true})
+                                                   .mode == LineEndingMode::Unix &&
+                                           decided;
                              }});
     const std::vector<double> hostileSaves = MedianSecondsInTurn(
         repetitions, prepare,
-        {[&] {
-             save(LineEndingMode::Unix, RulesFollowed{true, false});
-         },
+        {[&] { save(documents[0], LineEndingMode::Unix, gitOff); },
          [&] {
              const eolwise::EndOfLineRule rule = eolwise::DecideEndOfLine(
                  hostileDocument, LineEndingMode::Windows, RulesFollowed{false, true});
              decided = rule.source == eolwise::RuleSource::Git &&
                        rule.git.endings == eolwise::git::GitEndings::Lf && decided;
          }});
-    DeleteFileA(document.c_str());
+    for (const std::string& document : documents) {
+        DeleteFileA(document.c_str());
+    }
     if (!written || !converted || !decided) {
         std::fprintf(stderr, "Git's rules were not %s\n",
                      !decided ? "decided as written" : "followed by a converted save");
@@ -188,9 +191,11 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
     }
     const double off = saves[0];
     const double on = saves[1];
-    const double lookup = saves[2];
+    const double lookup = saves[4];
     figures.Add("git_save_off_us", off * 1e6);
     figures.Add("git_save_on_us", on * 1e6);
+    figures.Add("git_judged_save_off_us", saves[2] * 1e6);
+    figures.Add("git_judged_save_on_us", saves[3] * 1e6);
     figures.Add("git_lookup_us", lookup * 1e6);
     figures.Add("git_hostile_us", hostileSaves[1] * 1e6);
     std::printf("The 4 KiB save, six folders into a Git repository with .gitattributes at three "
@@ -201,6 +206,10 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
     std::printf("Git's lookup alone                           %8.3f ms\n", lookup * 1e3);
     std::printf("setting 1 / setting 0                        %8.3f  (target: within 1.1)\n",
                 on / off);
+    std::printf("The same save of a file that text=auto leaves to its content, read once more:\n");
+    std::printf("Git setting 0                                %8.3f ms\n", saves[2] * 1e3);
+    std::printf("Git setting 1                                %8.3f ms\n", saves[3] * 1e3);
+    std::printf("setting 1 / setting 0                        %8.3f\n", saves[3] / saves[2]);
     std::printf("A file beside a %zu-byte hostile .gitattributes and a config of %zu bytes that "
                 "includes itself (medians of %d rounds):\n",
                 hostile.size(), hostileConfig.size(), repetitions);
