@@ -152,9 +152,13 @@ Level Examine(const std::wstring& folder, Repository* repository) {
     return IsGitFolder(folder, &common) ? Level::Stop : Level::Nothing;
 }
 
-// Whether the cached discovery still holds: each folder below the last unchanged, or, where a
-// folder's stamp moved (the document's own moves at each save that makes a file beside it),
-// still holding nothing Git would stop at.
+bool Exists(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether the cached discovery still holds: every Git name it saw as it was, and each folder it
+// climbed unchanged or, where a folder's stamp moved (the document's own moves at each save that
+// makes a file beside it), still without a ".git" or a HEAD.
 bool StillHolds(Discovery& discovery) {
     for (const Presence& file : discovery.gitFiles) {
         if (!file.Stands()) {
@@ -168,13 +172,26 @@ bool StillHolds(Discovery& discovery) {
             continue;
         }
         const bool last = k + 1 == discovery.folders.size();
-        Repository ignored;
-        if (last || Examine(folder.first, &ignored) != Level::Nothing) {
+        if (last || Exists(folder.first + L"\\.git") || Exists(folder.first + L"\\HEAD")) {
             return false;
         }
         folder.second = now;
     }
     return true;
+}
+
+// Watches a name the climb looked at: through itself where it exists, else through the folder
+// above it; a folder climbed is watched already.
+void Watch(const std::wstring& name, Discovery* discovery) {
+    Presence presence = PresenceOf(name);
+    const auto same = [&presence](const auto& other) { return other.first == presence.watched; };
+    const auto seen = [&presence](const Presence& other) {
+        return other.watched == presence.watched;
+    };
+    if (std::none_of(discovery->folders.begin(), discovery->folders.end(), same) &&
+        std::none_of(discovery->gitFiles.begin(), discovery->gitFiles.end(), seen)) {
+        discovery->gitFiles.push_back(std::move(presence));
+    }
 }
 
 Discovery Discover(const std::wstring& documentFolder, size_t root) {
@@ -183,21 +200,18 @@ Discovery Discover(const std::wstring& documentFolder, size_t root) {
     for (;;) {
         discovery.folders.emplace_back(folder, FolderStamp(folder));
         const Level level = Examine(folder, &discovery.repository);
+        // What Examine read: a ".git" (and in it, HEAD and commondir) and the folder's own HEAD
+        // and commondir; an edit of any, in place, moves no folder's stamp.
+        for (const wchar_t* name :
+             {L"\\.git", L"\\.git\\HEAD", L"\\.git\\commondir", L"\\HEAD", L"\\commondir"}) {
+            Watch(folder + name, &discovery);
+        }
         if (level == Level::Found) {
             discovery.found = true;
             const Repository& found = discovery.repository;
-            // A missing commondir is watched through its folder, which is watched anyway.
-            for (const std::wstring& name :
-                 {folder + L"\\.git", found.gitDir, found.gitDir + L"\\HEAD",
-                  found.gitDir + L"\\commondir", found.commonDir}) {
-                Presence presence = PresenceOf(name);
-                const bool seen = std::any_of(discovery.gitFiles.begin(), discovery.gitFiles.end(),
-                                              [&presence](const Presence& other) {
-                                                  return other.watched == presence.watched;
-                                              });
-                if (!seen) {
-                    discovery.gitFiles.push_back(std::move(presence));
-                }
+            for (const std::wstring& name : {found.gitDir, found.gitDir + L"\\HEAD",
+                                             found.gitDir + L"\\commondir", found.commonDir}) {
+                Watch(name, &discovery);
             }
             return discovery;
         }

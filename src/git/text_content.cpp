@@ -61,6 +61,9 @@ bool IsTextFile(const wchar_t* name) {
             return judge.IsText();
         }
         judge.Feed(buffer.data(), read);
+        if (judge.Settled()) {
+            return false;
+        }
     }
 }
 

@@ -14,6 +14,8 @@ class TextJudge {
 public:
     void Feed(const char* bytes, size_t count);
     bool IsText() const;
+    // Whether what was fed already makes the content binary, whatever follows (a NUL, a lone CR).
+    bool Settled() const { return nul_ || loneCr_; }
 
 private:
     std::uint64_t printable_ = 0;

@@ -298,6 +298,19 @@ TEST_F(RepositoryConfigTest, DiscoveryFindsTheNearestGitAndStopsWhereGitRefuses)
     Repository repository;
     ASSERT_TRUE(FindRepository(Wide(folder_ / "repo\\a\\b\\c.txt"), &repository));
     EXPECT_EQ(Narrow(repository.workTree), folder_ / "repo\\a") << "the new .git was not seen";
+
+    // A refused gitdir: file mended in place, with every time old enough to be kept: no folder's
+    // stamp moves, the file's own does.
+    const std::string bad = folder_ / "repo\\bad";
+    for (const std::string& name : {bad, bad + "\\.git", folder_ / "repo", folder_.path()}) {
+        AnHourAgo(name);
+    }
+    ASSERT_FALSE(FindRepository(Wide(bad + "\\x.txt"), &repository));
+    Write(bad + "\\.git", "gitdir: " + (folder_ / "main\\.git\\worktrees\\w") + "\n");
+    AnHourAgo(bad + "\\.git");
+    ASSERT_TRUE(FindRepository(Wide(bad + "\\x.txt"), &repository))
+        << "the mended file was not read";
+    EXPECT_EQ(Narrow(repository.workTree), bad);
 }
 
 // Each edit of the attributes between two decisions reaches the second, where every file and
