@@ -208,6 +208,9 @@ std::vector<AttributeValue> EndingAttributes(const AttributeFiles& files,
 } // namespace
 
 GitDecision DecideEndings(const std::wstring& path) {
+    // One decision's look at the disk is one moment's: each name is stamped once in it.
+    const CacheHold hold;
+    const StampScope scope;
     GitDecision decision;
     Repository repository;
     if (!FindRepository(path, &repository)) {

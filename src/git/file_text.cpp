@@ -4,6 +4,8 @@
 #include "git/path_names.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace eolwise::git {
 namespace {
@@ -15,14 +17,14 @@ std::uint64_t AsNumber(FILETIME time) {
 // Two seconds, in the 100 ns units of file times.
 constexpr std::uint64_t kTimeGrain = 2 * 10000000ull;
 
-} // namespace
+// The stamps of the living scope, and its thread; none outside a scope.
+struct ScopeStamps {
+    DWORD thread = 0;
+    std::map<std::wstring, FileStamp> stamps;
+};
+std::unique_ptr<ScopeStamps> scopeStamps;
 
-bool FileStamp::operator==(const FileStamp& other) const {
-    return exists == other.exists && attributes == other.attributes && size == other.size &&
-           created == other.created && written == other.written;
-}
-
-FileStamp StampOf(const std::wstring& name) {
+FileStamp AskStamp(const std::wstring& name) {
     FileStamp stamp;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
@@ -34,6 +36,37 @@ FileStamp StampOf(const std::wstring& name) {
     stamp.created = AsNumber(data.ftCreationTime);
     stamp.written = AsNumber(data.ftLastWriteTime);
     return stamp;
+}
+
+} // namespace
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    return exists == other.exists && attributes == other.attributes && size == other.size &&
+           created == other.created && written == other.written;
+}
+
+StampScope::StampScope() : owns_(scopeStamps == nullptr) {
+    if (owns_) {
+        scopeStamps = std::make_unique<ScopeStamps>();
+        scopeStamps->thread = GetCurrentThreadId();
+    }
+}
+
+StampScope::~StampScope() {
+    if (owns_) {
+        scopeStamps.reset();
+    }
+}
+
+FileStamp StampOf(const std::wstring& name) {
+    if (!scopeStamps || scopeStamps->thread != GetCurrentThreadId()) {
+        return AskStamp(name);
+    }
+    const auto known = scopeStamps->stamps.find(name);
+    if (known != scopeStamps->stamps.end()) {
+        return known->second;
+    }
+    return scopeStamps->stamps.emplace(name, AskStamp(name)).first->second;
 }
 
 bool MayChangeUnseen(const FileStamp& stamp) {

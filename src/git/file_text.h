@@ -26,6 +26,20 @@ struct FileStamp {
 // The stamp of the file or folder at name (one call); exists false where there is none.
 FileStamp StampOf(const std::wstring& name);
 
+// While one lives, on the thread that made it, StampOf asks for each name once: one lookup's
+// discovery, config and attribute files watch many of the same folders. Made, like every
+// StampOf of the room's caches, under their hold (cache_hold.h). Throws only std::bad_alloc.
+class StampScope {
+public:
+    StampScope();
+    ~StampScope();
+    StampScope(const StampScope&) = delete;
+    StampScope& operator=(const StampScope&) = delete;
+
+private:
+    bool owns_; // the outermost scope, whose stamps these are
+};
+
 // Whether a file with this stamp may have been written again since without its stamp showing it:
 // written in the last two seconds (FAT keeps write times to two seconds).
 bool MayChangeUnseen(const FileStamp& stamp);
