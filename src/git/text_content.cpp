@@ -57,12 +57,13 @@ bool IsTextFile(const wchar_t* name) {
                       nullptr)) {
             return false;
         }
-        if (read == 0) {
-            return judge.IsText();
-        }
         judge.Feed(buffer.data(), read);
         if (judge.Settled()) {
             return false;
+        }
+        // A file reads short only at its end: no read more to learn that.
+        if (read < buffer.size()) {
+            return judge.IsText();
         }
     }
 }

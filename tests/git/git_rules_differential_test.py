@@ -163,8 +163,12 @@ ATTRIBUTE_LINES = ["* text=auto", "*.txt text", "*.sh text eol=lf", "*.dsp text 
                    "*.sh crlf=auto"]
 FILES = ["a.txt", "b.sh", "p.dsp", "i.bmp", "m.c", "h.h", "x.in", "s.py", "r.md", "k.cfg",
          "q.m", "z.ini", "A.TXT", "plain"]
-# LF content: text; text with many control bytes (binary to text=auto); a lone CR.
-CONTENTS = [b"one\ntwo\nthree\n", b"\x01\x02\x03\x04 a\nb\x05\n", b"a\rb\nc\n"]
+# LF content: text; text with many control bytes (binary to text=auto); a lone CR; one control
+# byte to 128 printable ones (text) and two (binary); a ^Z at the very end (text) and before it
+# (binary); backspace, tab, escape and form feed, which count as printable; DEL, which does not.
+CONTENTS = [b"one\ntwo\nthree\n", b"\x01\x02\x03\x04 a\nb\x05\n", b"a\rb\nc\n",
+            b"a" * 128 + b"\x01\n", b"a" * 128 + b"\x01\x02\n", b"a\nb\n\x1a", b"a\nb\x1a\n",
+            b"\x08\t\x1b\x0c\n", b"x\x7f\n"]
 
 
 def write(path, data):
