@@ -16,5 +16,7 @@
 #define EOLWISE_MODE_VALUE "EnableM"
 // Beside the mode: whether saves follow the projects' .editorconfig files (0 turns that off).
 #define EOLWISE_EDITORCONFIG_VALUE "EditorConfig"
+// Beside the mode: whether saves follow Git's line endings (0 turns that off).
+#define EOLWISE_GIT_ATTRIBUTES_VALUE "GitAttributes"
 // Beside the mode: the note that a rewrite keeps there while it runs.
 #define EOLWISE_REWRITE_NOTE_VALUE "RewriteInProgress"

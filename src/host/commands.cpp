@@ -5,6 +5,7 @@
 #include "host/debugger_events.h"
 #include "host/host_allocation.h"
 #include "settings/editorconfig_setting.h"
+#include "settings/git_attributes_setting.h"
 #include "settings/mode_setting.h"
 #include "ui/options_dialog.h"
 
@@ -70,6 +71,7 @@ HRESULT Commands::EolwiseCommandMethod() {
     application_->EnableModeless(VARIANT_TRUE);
     SaveModeToRegistry();
     SaveEditorConfigSettingToRegistry();
+    SaveGitAttributesSettingToRegistry();
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/owners.h"
 #include "host/end_of_line_rule.h"
 #include "host/rewrite_note_value.h"
+#include "settings/git_attributes_setting.h"
 
 #include <new>
 #include <string>
@@ -18,7 +19,8 @@ void ShowSaveReport(const SaveReport& report) noexcept {
 
 void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, LineEndingMode mode,
                           bool followEditorConfig) noexcept {
-    if (mode == LineEndingMode::Default && !followEditorConfig) {
+    const RulesFollowed followed{followEditorConfig, FollowGitAttributes};
+    if (mode == LineEndingMode::Default && !followed.Any()) {
         return;
     }
     framework::ComPtr<IDispatch> document = savedDocument;
@@ -37,8 +39,8 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, L
     }
     try {
         const std::wstring name(fullName.get(), SysStringLen(fullName.get()));
-        if (followEditorConfig) {
-            mode = DecideEndOfLine(name, mode).mode;
+        if (followed.Any()) {
+            mode = DecideEndOfLine(name, mode, followed).mode;
         }
         if (mode == LineEndingMode::Default) {
             return;

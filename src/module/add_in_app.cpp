@@ -5,6 +5,7 @@
 
 #include "framework/module_state.h"
 #include "settings/editorconfig_setting.h"
+#include "settings/git_attributes_setting.h"
 #include "settings/mode_setting.h"
 
 namespace eolwise {
@@ -12,6 +13,7 @@ namespace eolwise {
 BOOL AddInApp::InitInstance() {
     LoadModeFromRegistry();
     LoadEditorConfigSettingFromRegistry();
+    LoadGitAttributesSettingFromRegistry();
     StartServerModule(framework::StaticModuleState().instance, ClassTable);
     return TRUE;
 }
@@ -19,6 +21,7 @@ BOOL AddInApp::InitInstance() {
 int AddInApp::ExitInstance() {
     SaveModeToRegistry();
     SaveEditorConfigSettingToRegistry();
+    SaveGitAttributesSettingToRegistry();
     StopServerModule();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ui/options_dialog.h"
 
 #include "settings/editorconfig_setting.h"
+#include "settings/git_attributes_setting.h"
 #include "settings/mode_setting.h"
 #include "ui/about_dialog.h"
 
@@ -19,6 +20,7 @@ const framework::MessageMap* OptionsDialog::GetMessageMap() const {
         framework::OnClicked<OptionsDialog, &OptionsDialog::OnModeRadio>(IDC_MODE_WINDOWS),
         framework::OnClicked<OptionsDialog, &OptionsDialog::OnModeRadio>(IDC_MODE_DEFAULT),
         framework::OnClicked<OptionsDialog, &OptionsDialog::OnFollowCheck>(IDC_FOLLOW_EDITORCONFIG),
+        framework::OnClicked<OptionsDialog, &OptionsDialog::OnFollowGitCheck>(IDC_FOLLOW_GIT),
     };
     static const framework::MessageMap map =
         framework::MakeMessageMap(Dialog::GetMessageMap(), entries);
@@ -30,12 +32,14 @@ const framework::MessageMap* OptionsDialog::GetMessageMap() const {
 void OptionsDialog::DoDataExchange(framework::DataExchange& dx) {
     framework::DDX_Radio(dx, IDC_MODE_DEFAULT, ModeIndex);
     framework::DDX_Check(dx, IDC_FOLLOW_EDITORCONFIG, FollowCheck);
+    framework::DDX_Check(dx, IDC_FOLLOW_GIT, FollowGitCheck);
 }
 
 BOOL OptionsDialog::OnInitDialog() {
     Dialog::OnInitDialog();
     ModeIndex = static_cast<std::int32_t>(CurrentMode);
     FollowCheck = FollowEditorConfig ? BST_CHECKED : BST_UNCHECKED;
+    FollowGitCheck = FollowGitAttributes ? BST_CHECKED : BST_UNCHECKED;
     UpdateData(false);
     return TRUE;
 }
@@ -49,6 +53,11 @@ void OptionsDialog::OnModeRadio() {
 void OptionsDialog::OnFollowCheck() {
     UpdateData(true);
     FollowEditorConfig = FollowCheck == BST_CHECKED;
+}
+
+void OptionsDialog::OnFollowGitCheck() {
+    UpdateData(true);
+    FollowGitAttributes = FollowGitCheck == BST_CHECKED;
 }
 
 void OptionsDialog::OnAboutButton() {

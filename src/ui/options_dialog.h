@@ -1,7 +1,8 @@
 #pragma once
 
 // The options dialog: three radio buttons pick the conversion mode, which changes at each click;
-// a check box turns the projects' .editorconfig files on or off, also at each click; "?" opens
+// two check boxes turn the projects' .editorconfig files and Git's line endings on or off, also at
+// each click; "?" opens
 // the About box. Closing the dialog neither confirms nor undoes anything.
 
 #include "framework/dialog.h"
@@ -19,8 +20,10 @@ public:
 
     // The checked radio button's index, which is also the LineEndingMode; -1 when none is.
     std::int32_t ModeIndex = -1;
-    // The check box's state: BST_CHECKED when saves follow the .editorconfig files.
+    // The check boxes' states: BST_CHECKED when saves follow the .editorconfig files, and
+    // Git's line endings.
     int FollowCheck = BST_UNCHECKED;
+    int FollowGitCheck = BST_UNCHECKED;
 
 protected:
     const framework::MessageMap* GetMessageMap() const override;
@@ -31,6 +34,7 @@ private:
     void OnAboutButton();
     void OnModeRadio();
     void OnFollowCheck();
+    void OnFollowGitCheck();
 };
 
 } // namespace eolwise

@@ -2,6 +2,7 @@
 // through COM by its ProgID, connected, driven and let go, with real files on disk.
 #include "resource.h"
 
+#include "git_rules_off.h"
 #include "host_process.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,11 @@ const std::string kCommandString = "\"EolwiseCommand\\nEnable/disable Eolwise Co
 
 class EndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterModule(EOLWISE_DLL); }
+    static void SetUpTestSuite() {
+        RegisterModule(EOLWISE_DLL);
+        StoreGitRulesOff();
+    }
+    static void TearDownTestSuite() { ForgetGitRulesSetting(); }
 
     void SetUp() override { folder_ = TestFolder("eolwise_e2e_"); }
 

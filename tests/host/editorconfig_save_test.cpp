@@ -3,6 +3,7 @@
 // registry as the module reads it at start.
 #include "resource.h"
 
+#include "git_rules_off.h"
 #include "host_process.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,11 @@ const std::string& Expected(Rule rule, int mode) {
 
 class EditorConfigSave : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterModule(EOLWISE_DLL); }
+    static void SetUpTestSuite() {
+        RegisterModule(EOLWISE_DLL);
+        StoreGitRulesOff();
+    }
+    static void TearDownTestSuite() { ForgetGitRulesSetting(); }
 
     void SetUp() override {
         folder_ = TestFolder("eolwise_ec_");

@@ -1,5 +1,6 @@
 // The rules as they stand at each save: the lookup keeps the config files it read while their
-// size and times stay, so an edit between two saves must still reach the second.
+// size and times stay, so an edit between two saves must still reach the second; and which rule
+// wins where both a .editorconfig and Git speak.
 #include "host/end_of_line_rule.h"
 
 #include "scratch_folder.h"
@@ -91,6 +92,67 @@ TEST_F(EndOfLineRuleTest, AConfigFileThatGoesAwayNoLongerCounts) {
     ASSERT_TRUE(CreateDirectoryA(config_.c_str(), nullptr));
     EXPECT_EQ(Decide(), LineEndingMode::Default) << "a folder of that name decided";
     RemoveDirectoryA(config_.c_str());
+}
+
+// A file's end_of_line first, then Git, then the dialog's mode; each rule only where its
+// setting is on. Git's "leave it" leaves the file as saved, and text=auto (here core.autocrlf
+// without an attribute) judges the saved content.
+TEST(EndOfLineRuleOrder, EndOfLineFirstThenGitThenTheMode) {
+    ScratchFolder folder("eolwise_rule_order");
+    const std::string top = folder / "repo";
+    for (const char* sub : {"", "\\.git", "\\.git\\objects", "\\.git\\refs"}) {
+        CreateDirectoryA((top + sub).c_str(), nullptr);
+    }
+    ASSERT_TRUE(WriteWholeFile(top + "\\.git\\HEAD", "ref: refs/heads/main\n"));
+    ASSERT_TRUE(WriteWholeFile(top + "\\.git\\config", "[core]\n\tautocrlf = true\n"));
+    ASSERT_TRUE(WriteWholeFile(top + "\\.gitattributes",
+                               "*.dsp text eol=crlf\n*.sh text eol=lf\n*.bmp binary\n"));
+    ASSERT_TRUE(
+        WriteWholeFile(folder / ".editorconfig", "root = true\n[a.sh]\nend_of_line = crlf\n"));
+    const struct {
+        const char* file;
+        const char* content;
+        LineEndingMode both;    // both rules followed
+        LineEndingMode noGit;   // Git's off
+        LineEndingMode onlyGit; // .editorconfig's off
+    } rows[] = {
+        {"a.sh", "x\n", LineEndingMode::Windows, LineEndingMode::Windows, LineEndingMode::Unix},
+        {"b.sh", "x\r\n", LineEndingMode::Unix, LineEndingMode::Default, LineEndingMode::Unix},
+        {"p.dsp", "x\n", LineEndingMode::Windows, LineEndingMode::Default, LineEndingMode::Windows},
+        {"i.bmp", "x\n", LineEndingMode::Default, LineEndingMode::Default, LineEndingMode::Default},
+        {"t.txt", "text\n", LineEndingMode::Windows, LineEndingMode::Default,
+         LineEndingMode::Windows},
+        {"lone.txt", "a\rb\n", LineEndingMode::Default, LineEndingMode::Default,
+         LineEndingMode::Default},
+    };
+    // The dialog says Default: any other mode below is a rule's.
+    for (const auto& row : rows) {
+        const std::string path = top + "\\" + row.file;
+        ASSERT_TRUE(WriteWholeFile(path, row.content));
+        const std::wstring wide(path.begin(), path.end());
+        const struct {
+            const char* what;
+            eolwise::RulesFollowed followed;
+            LineEndingMode expected;
+        } runs[] = {
+            {"both", {true, true}, row.both},
+            {"Git off", {true, false}, row.noGit},
+            {".editorconfig off", {false, true}, row.onlyGit},
+        };
+        for (const auto& run : runs) {
+            const LineEndingMode got =
+                DecideEndOfLine(wide, LineEndingMode::Default, run.followed).mode;
+            EXPECT_EQ(got, run.expected) << row.file << ", " << run.what << ": got " << Name(got)
+                                         << ", expected " << Name(run.expected);
+        }
+    }
+    const std::string outside = folder / "outside.sh";
+    ASSERT_TRUE(WriteWholeFile(outside, "x\n"));
+    EXPECT_EQ(DecideEndOfLine(std::wstring(outside.begin(), outside.end()), LineEndingMode::Unix,
+                              eolwise::RulesFollowed{true, true})
+                  .source,
+              eolwise::RuleSource::Dialog)
+        << "a file in no repository";
 }
 
 } // namespace

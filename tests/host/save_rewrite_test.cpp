@@ -3,6 +3,7 @@
 #include "fake_application.h"
 #include "fake_document.h"
 #include "rewrite_fixture.h"
+#include "settings/git_attributes_setting.h"
 
 #include <regex>
 
@@ -19,8 +20,19 @@ using framework::NewObject;
 constexpr bool kFollowRules = true;
 constexpr bool kRulesOff = false;
 
+// Git's rules, a setting of their own, stay off: these folders are in no repository, and
+// Default mode with them on asks for the name.
 class SaveRewriteTest : public RewriteFixture {
 protected:
+    void SetUp() override {
+        RewriteFixture::SetUp();
+        eolwise::FollowGitAttributes = false;
+    }
+    void TearDown() override {
+        eolwise::FollowGitAttributes = true;
+        RewriteFixture::TearDown();
+    }
+
     const ComPtr<FakeApplication> application_ = NewObject<FakeApplication>();
 };
 

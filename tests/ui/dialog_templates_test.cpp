@@ -21,6 +21,8 @@ namespace {
 // A class or text field: an ordinal is written "#n".
 struct Item {
     DWORD style;
+    short y;  // the top, in dialog units
+    short cy; // the height
     WORD id;
     std::string windowClass;
     std::string text;
@@ -118,9 +120,10 @@ bool LoadTemplate(int id, Template& out) {
         Item item = {};
         item.style = reader.Dword();
         reader.Dword(); // extended style
-        for (int j = 0; j < 4; ++j) {
-            reader.Short(); // position and size
-        }
+        reader.Short(); // left
+        item.y = reader.Short();
+        reader.Short(); // width
+        item.cy = reader.Short();
         item.id = reader.Word();
         item.windowClass = reader.NameOrOrdinal();
         item.text = reader.NameOrOrdinal();
@@ -184,7 +187,8 @@ TEST(DialogTemplatesTest, OnlyTheControlsTheCodeAddressesHaveIds) {
           {IDC_MODE_UNIX, kButton},
           {IDC_MODE_WINDOWS, kButton},
           {IDC_ABOUT_BUTTON, kButton},
-          {IDC_FOLLOW_EDITORCONFIG, kButton}}},
+          {IDC_FOLLOW_EDITORCONFIG, kButton},
+          {IDC_FOLLOW_GIT, kButton}}},
         {IDD_ABOUT, {{IDC_VERSION, kStatic}, {IDC_MAIL_LINK, kStatic}, {IDC_WEB_LINK, kStatic}}},
     };
     for (const auto& row : rows) {
@@ -237,24 +241,38 @@ TEST(DialogTemplatesTest, TheAboutButtonIsAPushButtonInTheTabOrder) {
     EXPECT_NE(button->style & WS_TABSTOP, 0u) << "got " << Hex(button->style);
 }
 
-// The check box toggles itself before it reports the click, and comes after the "?" button, so
-// that "?" keeps the focus the dialog opens with; its own group keeps it out of the radios'.
-TEST(DialogTemplatesTest, TheEditorConfigBoxIsAnAutoCheckBoxAfterTheAboutButton) {
+// The check boxes toggle themselves before they report the click, and come after the "?" button,
+// so that "?" keeps the focus the dialog opens with; a group of their own keeps them out of the
+// radios' (arrow keys would move between them otherwise).
+TEST(DialogTemplatesTest, TheRuleBoxesAreAutoCheckBoxesAfterTheAboutButton) {
     const Template dialog = Load(IDD_OPTIONS);
-    const Item* box = Find(dialog, IDC_FOLLOW_EDITORCONFIG);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->style & BS_TYPEMASK, static_cast<DWORD>(BS_AUTOCHECKBOX))
-        << "got " << Hex(box->style);
-    EXPECT_EQ(box->style & (WS_TABSTOP | WS_GROUP), static_cast<DWORD>(WS_TABSTOP | WS_GROUP))
-        << "got " << Hex(box->style);
-    EXPECT_EQ(box->text, "Follow .editorconfig files");
+    const struct {
+        WORD id;
+        const char* text;
+    } boxes[] = {
+        {IDC_FOLLOW_EDITORCONFIG, "Follow .editorconfig files"},
+        {IDC_FOLLOW_GIT, "Follow Git's line endings"},
+    };
+    for (const auto& row : boxes) {
+        const Item* box = Find(dialog, row.id);
+        ASSERT_NE(box, nullptr) << "no box " << row.text;
+        EXPECT_EQ(box->style & BS_TYPEMASK, static_cast<DWORD>(BS_AUTOCHECKBOX))
+            << row.text << ": got " << Hex(box->style);
+        EXPECT_EQ(box->style & (WS_TABSTOP | WS_GROUP), static_cast<DWORD>(WS_TABSTOP | WS_GROUP))
+            << row.text << ": got " << Hex(box->style);
+        EXPECT_EQ(box->text, row.text);
+    }
+    const Item* editorConfig = Find(dialog, IDC_FOLLOW_EDITORCONFIG);
+    const Item* git = Find(dialog, IDC_FOLLOW_GIT);
+    EXPECT_GE(git->y, editorConfig->y + editorConfig->cy) << "the Git box is not under the other";
     std::vector<WORD> tabStops;
     for (const Item& item : dialog.items) {
         if ((item.style & WS_TABSTOP) != 0) {
             tabStops.push_back(item.id);
         }
     }
-    EXPECT_EQ(tabStops, (std::vector<WORD>{IDC_ABOUT_BUTTON, IDC_FOLLOW_EDITORCONFIG}));
+    EXPECT_EQ(tabStops,
+              (std::vector<WORD>{IDC_ABOUT_BUTTON, IDC_FOLLOW_EDITORCONFIG, IDC_FOLLOW_GIT}));
 }
 
 // The links open the addresses they show. Without SS_NOTIFY a static lets the mouse through,

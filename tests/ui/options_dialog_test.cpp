@@ -1,6 +1,7 @@
 #include "ui/options_dialog.h"
 
 #include "settings/editorconfig_setting.h"
+#include "settings/git_attributes_setting.h"
 #include "settings/mode_setting.h"
 
 #include "modal_driver.h"
@@ -53,6 +54,7 @@ protected:
     void TearDown() override {
         CurrentMode = saved_;
         FollowEditorConfig = true;
+        FollowGitAttributes = true;
     }
 
     // Opens the dialog with CurrentMode = mode and runs script against it.
@@ -171,9 +173,18 @@ TEST_F(OptionsDialogTest, ClickingTheCheckedButtonStoresItsModeAgain) {
     EXPECT_EQ(Mode(), 1);
 }
 
-// The box opens as the setting stands, and each click changes the setting at once, before the
-// dialog closes; the mode is not touched.
-TEST_F(OptionsDialogTest, TheEditorConfigBoxOpensFromTheSettingAndEachClickStoresIt) {
+// Each box opens as its setting stands, and each click changes that setting at once, before the
+// dialog closes; neither the mode nor the other box's setting is touched.
+TEST_F(OptionsDialogTest, EachRuleBoxOpensFromItsSettingAndEachClickStoresIt) {
+    const struct {
+        const char* name;
+        int box;
+        bool* setting;
+        bool* other;
+    } boxes[] = {
+        {"EditorConfig", IDC_FOLLOW_EDITORCONFIG, &FollowEditorConfig, &FollowGitAttributes},
+        {"Git", IDC_FOLLOW_GIT, &FollowGitAttributes, &FollowEditorConfig},
+    };
     const struct {
         bool follow;
         int clicks;
@@ -182,30 +193,41 @@ TEST_F(OptionsDialogTest, TheEditorConfigBoxOpensFromTheSettingAndEachClickStore
         {true, 0, {}},      {false, 0, {}},           {true, 1, {false}},
         {false, 1, {true}}, {true, 2, {false, true}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string("setting ") + (row.follow ? "1" : "0") + ", " +
-                     std::to_string(row.clicks) + " click(s)");
-        FollowEditorConfig = row.follow;
-        OptionsDialog dialog(nullptr);
-        LRESULT checkedAtOpen = -1;
-        std::vector<bool> afterEachClick;
-        LRESULT checkedAtEnd = -1;
-        RunOptions(1, dialog, [&](HWND window) {
-            const HWND box = GetDlgItem(window, IDC_FOLLOW_EDITORCONFIG);
-            checkedAtOpen = ModalDriver::Send(box, BM_GETCHECK);
-            for (int k = 0; k < row.clicks; ++k) {
-                Click(window, IDC_FOLLOW_EDITORCONFIG);
-                driver_.OnDialogThread([&] { afterEachClick.push_back(FollowEditorConfig); });
-            }
-            checkedAtEnd = ModalDriver::Send(box, BM_GETCHECK);
-            PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        });
-        EXPECT_EQ(checkedAtOpen, row.follow ? BST_CHECKED : BST_UNCHECKED) << "the box at opening";
-        EXPECT_EQ(afterEachClick, row.afterEachClick) << "the setting right after each click";
-        const bool last = row.afterEachClick.empty() ? row.follow : row.afterEachClick.back();
-        EXPECT_EQ(checkedAtEnd, last ? BST_CHECKED : BST_UNCHECKED) << "the box before closing";
-        EXPECT_EQ(FollowEditorConfig, last) << "the setting after closing";
-        EXPECT_EQ(Mode(), 1) << "the box changed the mode";
+    for (const auto& box : boxes) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(box.name) + " setting " + (row.follow ? "1" : "0") + ", " +
+                         std::to_string(row.clicks) + " click(s)");
+            *box.setting = row.follow;
+            *box.other = !row.follow;
+            OptionsDialog dialog(nullptr);
+            LRESULT checkedAtOpen = -1;
+            LRESULT otherAtOpen = -1;
+            std::vector<bool> afterEachClick;
+            LRESULT checkedAtEnd = -1;
+            RunOptions(1, dialog, [&](HWND window) {
+                const HWND check = GetDlgItem(window, box.box);
+                checkedAtOpen = ModalDriver::Send(check, BM_GETCHECK);
+                const int otherId =
+                    box.box == IDC_FOLLOW_GIT ? IDC_FOLLOW_EDITORCONFIG : IDC_FOLLOW_GIT;
+                otherAtOpen = ModalDriver::Send(GetDlgItem(window, otherId), BM_GETCHECK);
+                for (int k = 0; k < row.clicks; ++k) {
+                    Click(window, box.box);
+                    driver_.OnDialogThread([&] { afterEachClick.push_back(*box.setting); });
+                }
+                checkedAtEnd = ModalDriver::Send(check, BM_GETCHECK);
+                PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            });
+            EXPECT_EQ(checkedAtOpen, row.follow ? BST_CHECKED : BST_UNCHECKED)
+                << "the box at opening";
+            EXPECT_EQ(otherAtOpen, row.follow ? BST_UNCHECKED : BST_CHECKED)
+                << "the other box at opening";
+            EXPECT_EQ(afterEachClick, row.afterEachClick) << "the setting right after each click";
+            const bool last = row.afterEachClick.empty() ? row.follow : row.afterEachClick.back();
+            EXPECT_EQ(checkedAtEnd, last ? BST_CHECKED : BST_UNCHECKED) << "the box before closing";
+            EXPECT_EQ(*box.setting, last) << "the setting after closing";
+            EXPECT_EQ(*box.other, !row.follow) << "the other box's setting changed";
+            EXPECT_EQ(Mode(), 1) << "the box changed the mode";
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include "bench_support.h"
 #include "editorconfig_saves.h"
+#include "git_saves.h"
 #include "file_steps.h"
 #include "large_saves.h"
 #include "sample_text.h"
@@ -431,5 +432,8 @@ int main(int argc, char** argv) {
     if (!MeasureTransformStream(folder, repetitions, figures)) {
         return 1;
     }
-    return MeasureEditorConfigSaves(folder, small, smallCount, 3 * repetitions, figures) ? 0 : 1;
+    return MeasureEditorConfigSaves(folder, small, smallCount, 3 * repetitions, figures) &&
+                   MeasureGitSaves(folder, small, smallCount, 3 * repetitions, figures)
+               ? 0
+               : 1;
 }

@@ -1,0 +1,130 @@
+#include "git/path_names.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace eolwise::git {
+namespace {
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool IsLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+constexpr std::wstring_view kVerbatim = L"\\\\?\\";
+
+// The length of "server\share" at the start of text, or 0 when either name is missing.
+size_t ShareLength(std::wstring_view text) {
+    const auto separator = std::find_if(text.begin(), text.end(), IsSeparator);
+    if (separator == text.begin() || separator == text.end()) {
+        return 0;
+    }
+    const auto shareEnd = std::find_if(separator + 1, text.end(), IsSeparator);
+    return shareEnd == separator + 1 ? 0 : static_cast<size_t>(shareEnd - text.begin());
+}
+
+size_t DriveOrShareLength(std::wstring_view path) {
+    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == L':') {
+        return 2;
+    }
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        const size_t share = ShareLength(path.substr(2));
+        return share == 0 ? 0 : 2 + share;
+    }
+    return 0;
+}
+
+} // namespace
+
+size_t RootLength(std::wstring_view path) {
+    if (path.substr(0, kVerbatim.size()) == kVerbatim) {
+        std::wstring_view rest = path.substr(kVerbatim.size());
+        if (rest.size() >= 4 && (rest.substr(0, 4) == L"UNC\\" || rest.substr(0, 4) == L"unc\\")) {
+            const size_t share = ShareLength(rest.substr(4));
+            return share == 0 ? 0 : kVerbatim.size() + 4 + share;
+        }
+        return rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == L':' ? kVerbatim.size() + 2 : 0;
+    }
+    const size_t root = DriveOrShareLength(path);
+    // "C:name" is relative to that drive's current folder.
+    return root != 0 && (path.size() == root || IsSeparator(path[root])) ? root : 0;
+}
+
+std::wstring NormalPath(std::wstring_view path) {
+    const size_t root = RootLength(path);
+    std::wstring normal;
+    for (const wchar_t c : path.substr(0, root)) {
+        normal.push_back(c == L'/' ? L'\\' : c);
+    }
+    std::vector<size_t> starts;
+    size_t at = root;
+    while (at < path.size()) {
+        while (at < path.size() && IsSeparator(path[at])) {
+            ++at;
+        }
+        const size_t end = std::find_if(path.begin() + at, path.end(), IsSeparator) - path.begin();
+        const std::wstring_view name = path.substr(at, end - at);
+        at = end;
+        if (name.empty() || name == L".") {
+            continue;
+        }
+        if (name == L"..") {
+            if (!starts.empty()) {
+                normal.resize(starts.back());
+                starts.pop_back();
+            }
+            continue;
+        }
+        starts.push_back(normal.size());
+        if (root != 0 || !normal.empty()) {
+            normal.push_back(L'\\');
+        }
+        normal.append(name);
+    }
+    return normal;
+}
+
+std::wstring ResolvePath(const std::wstring& base, std::wstring_view name) {
+    if (RootLength(name) != 0) {
+        return NormalPath(name);
+    }
+    if (!name.empty() && IsSeparator(name[0])) {
+        return NormalPath(base.substr(0, RootLength(base)) + std::wstring(name));
+    }
+    return NormalPath(base + L'\\' + std::wstring(name));
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t separator = path.rfind(L'\\');
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+std::wstring WideFromUtf8(std::string_view text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+    return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size,
+                        nullptr, nullptr);
+    return narrow;
+}
+
+} // namespace eolwise::git
