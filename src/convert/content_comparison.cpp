@@ -7,6 +7,7 @@
 #include "framework/owners.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -36,11 +37,76 @@ bool AllZeros(const unsigned char* bytes, DWORD count) {
 
 } // namespace
 
+Mixture CompareWithJournal(framework::File& document, framework::File& journal,
+                           framework::File& again, const JournalRecord& record) {
+    const std::uint64_t length = document.GetLength();
+    ContentPieces pieces;
+    if (!pieces.Allocate(kPieceSize, record.savedSize)) {
+        throw std::bad_alloc();
+    }
+    const std::size_t room = 2 * (static_cast<std::size_t>(pieces.pieceSize()) + 1);
+    std::unique_ptr<unsigned char[]> read(new unsigned char[room]);
+    std::unique_ptr<unsigned char[]> saved(new unsigned char[room]);
+    document.SeekToBegin();
+    journal.SeekToBegin();
+    again.SeekToBegin();
+    std::uint64_t at = 0; // where the document is read up to
+    bool allSaved = true;
+    bool allConverted = true;
+    bool mixed = true;
+    // The document's bytes and the saved ones (zeros past the saved end) from at on, count of
+    // them, against output (null past the output's end).
+    const auto compare = [&](const unsigned char* output, std::uint32_t count) {
+        const std::uint64_t inDocument = at < length ? length - at : 0;
+        const std::uint32_t n = inDocument < count ? static_cast<std::uint32_t>(inDocument) : count;
+        if (n == 0) {
+            return;
+        }
+        const std::uint64_t inSaved = at < record.savedSize ? record.savedSize - at : 0;
+        const std::uint32_t fromSaved = inSaved < n ? static_cast<std::uint32_t>(inSaved) : n;
+        if (document.Read(read.get(), n) != n ||
+            (fromSaved != 0 && again.Read(saved.get(), fromSaved) != fromSaved)) {
+            throw framework::FileException(framework::FileException::Cause::EndOfFile,
+                                           ERROR_HANDLE_EOF, std::string());
+        }
+        std::memset(saved.get() + fromSaved, 0, n - fromSaved);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const bool isSaved = read[k] == saved[k];
+            const bool isConverted = output != nullptr && read[k] == output[k];
+            allSaved = allSaved && isSaved;
+            allConverted = allConverted && isConverted;
+            mixed = mixed && (isSaved || isConverted);
+        }
+        at += n;
+    };
+    const ContentPieces::Passed passed = pieces.Convert(
+        journal, record.savedSize, record.transform, [&](const ContentPieces::Piece& piece) {
+            compare(piece.output, piece.outputCount);
+            return mixed;
+        });
+    // Past the output's end, the saved content or zeros alone.
+    while (mixed && at < length) {
+        const std::uint64_t left = length - at;
+        compare(nullptr,
+                left < room ? static_cast<std::uint32_t>(left) : static_cast<std::uint32_t>(room));
+    }
+    if (!mixed || (length != record.savedSize && length != passed.written)) {
+        return Mixture::Other;
+    }
+    if (allSaved && length == record.savedSize) {
+        return Mixture::Saved;
+    }
+    if (allConverted && length == passed.written) {
+        return Mixture::Converted;
+    }
+    return Mixture::Mixed;
+}
+
 Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conversion) {
     ContentPieces pieces;
     const std::size_t room = 2 * (static_cast<std::size_t>(kPieceSize) + 1);
     std::unique_ptr<unsigned char[]> held(new (std::nothrow) unsigned char[room]);
-    if (!held || !pieces.Allocate(kPieceSize) ||
+    if (!held || !pieces.Allocate(kPieceSize, kPieceSize) ||
         SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
         return Likeness::Different;
     }
@@ -54,22 +120,25 @@ Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conve
     try {
         framework::File copy;
         copy.Open(copyPath, framework::File::modeRead);
-        pieces.Convert(copy, conversion, [&](const unsigned char* bytes, std::uint32_t count) {
-            DWORD got = 0;
-            if (!same || shorter) {
-                return;
-            }
-            if (!ReadUpTo(file, held.get(), count, got)) {
-                same = false;
-                return;
-            }
-            const unsigned char* const read = held.get();
-            const DWORD matched =
-                zeros ? 0 : static_cast<DWORD>(std::mismatch(read, read + got, bytes).first - read);
-            zeros = zeros || matched < got;
-            same = AllZeros(read + matched, got - matched);
-            shorter = got < count;
-        });
+        pieces.Convert(copy, copy.GetLength(), SaveTransform{conversion},
+                       [&](const ContentPieces::Piece& piece) {
+                           const unsigned char* const bytes = piece.output;
+                           const std::uint32_t count = piece.outputCount;
+                           DWORD got = 0;
+                           if (!ReadUpTo(file, held.get(), count, got)) {
+                               same = false;
+                               return false;
+                           }
+                           const unsigned char* const read = held.get();
+                           const DWORD matched =
+                               zeros ? 0
+                                     : static_cast<DWORD>(
+                                           std::mismatch(read, read + got, bytes).first - read);
+                           zeros = zeros || matched < got;
+                           same = AllZeros(read + matched, got - matched);
+                           shorter = got < count;
+                           return same && !shorter;
+                       });
     } catch (const framework::FileException&) {
         return Likeness::Different;
     }

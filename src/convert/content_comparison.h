@@ -1,14 +1,29 @@
 #pragma once
 
-// Compares a file with the saved content that a temporary copy holds, as saved or as its
-// conversion would be: tells whether the file holds it whole, only its beginning (a write that
-// stopped part way), or something else.
+// Compares a document with the saved content that a journal (or, from versions before journals,
+// a copy) holds, as saved and as the save's transform makes it.
 
+#include "convert/journal.h"
 #include "convert/line_ending_mode.h"
+#include "framework/file.h"
 
 #include <windows.h>
 
 namespace eolwise {
+
+enum class Mixture {
+    Saved,     // the saved content, whole: the document was not touched
+    Converted, // the transform's output, whole: every write of the save was done
+    // Each byte the saved content's or the output's at its place, zeros past the saved end, and
+    // a length of either: what a save that stopped part way can have left
+    Mixed,
+    Other, // anything else: written since by someone
+};
+
+// Reads the document from its start; the journal's content from its start, twice (journal and
+// again, a second handle on it). Raises the file exception of a failed read; std::bad_alloc.
+Mixture CompareWithJournal(framework::File& document, framework::File& journal,
+                           framework::File& again, const JournalRecord& record);
 
 enum class Likeness {
     Same,
@@ -18,7 +33,8 @@ enum class Likeness {
     Different,
 };
 
-// Reads file from its start; the copy is opened by path. A read that fails counts as Different.
+// For a copy of versions before journals, which cut the document to nothing and then wrote it:
+// reads file from its start; the copy is opened by path. A read that fails counts as Different.
 Likeness CompareWithCopy(HANDLE file, const char* copyPath, LineEndingMode conversion);
 
 // Whether the file at path holds the same bytes as the copy. False when either can't be read.

@@ -1,8 +1,8 @@
 #include "convert/content_pieces.h"
 
-#include "convert/binary_content.h"
 #include "convert/line_ending_transforms.h"
 #include "framework/fault_injection.h"
+#include "framework/file_exception.h"
 
 #include <new>
 
@@ -18,11 +18,13 @@ constexpr std::uintptr_t kLine = 64;
 using Transform = std::uint32_t (*)(const unsigned char* input, std::uint32_t n,
                                     unsigned char* output);
 
-Transform TransformFor(LineEndingMode mode) {
-    if (mode == LineEndingMode::Unix) {
+// The line endings are all that a pass converts yet; the other parts of a transform are taken
+// as leaving the content as it is.
+Transform TransformFor(const SaveTransform& transform) {
+    if (transform.endings == LineEndingMode::Unix) {
         return ConvertToUnix;
     }
-    return mode == LineEndingMode::Windows ? ConvertToWindows : nullptr;
+    return transform.endings == LineEndingMode::Windows ? ConvertToWindows : nullptr;
 }
 
 } // namespace
@@ -30,11 +32,14 @@ Transform TransformFor(LineEndingMode mode) {
 // The memory: the place of a CR held back from the piece before, the piece, then the output
 // area, twice as large as the two together. The piece starts on a cache line: on one processor
 // measured, reads into a buffer that starts a few bytes into a page took five times as long.
-bool ContentPieces::Allocate(std::uint32_t pieceSize) {
+bool ContentPieces::Allocate(std::uint32_t pieceSize, std::uint64_t contentSize) {
     memory_.reset();
     piece_ = nullptr;
     if (framework::FaultInjected(framework::FaultSite::Allocate)) {
         return false;
+    }
+    if (contentSize < pieceSize) {
+        pieceSize = contentSize == 0 ? 1 : static_cast<std::uint32_t>(contentSize);
     }
     const std::size_t size = 3 * (static_cast<std::size_t>(pieceSize) + 1) + kLine - 1;
     memory_.reset(new (std::nothrow) unsigned char[size]);
@@ -48,58 +53,63 @@ bool ContentPieces::Allocate(std::uint32_t pieceSize) {
     return true;
 }
 
-bool ContentPieces::CopyUnlessNul(File& from, File& to, std::uint64_t& copied) {
-    copied = 0;
-    for (;;) {
-        const std::uint32_t read = from.Read(piece_, pieceSize_);
-        if (IsBinaryContent(piece_, read)) {
-            return true;
-        }
-        to.Write(piece_, read);
-        copied += read;
-        if (read < pieceSize_) {
-            return false;
-        }
-    }
-}
-
 // Whether a CR belongs to a CR LF pair is decided by the byte after it, so a CR that ends a piece
-// is held back, in the place in front of the next piece, and converted with that piece.
-std::uint64_t ContentPieces::Convert(File& from, LineEndingMode mode, File& to) {
-    return Convert(from, mode, [&to](const unsigned char* bytes, std::uint32_t count) {
-        to.Write(bytes, count);
-    });
+// is held back, in the place in front of the next piece, and converted with that piece. With
+// the endings alone, the output differs from the input exactly when its length does.
+bool MayGrow(const SaveTransform& transform) {
+    return transform.endings == LineEndingMode::Windows ||
+           transform.finalNewline == FinalNewline::Insert;
 }
 
-std::uint64_t ContentPieces::Replace(File& from, LineEndingMode mode, File& to) {
-    to.SeekToBegin();
-    to.SetEndHere();
-    from.SeekToBegin();
-    const std::uint64_t read = Convert(from, mode, to);
-    to.Flush();
-    return read;
-}
-
-std::uint64_t ContentPieces::Convert(File& from, LineEndingMode mode, const Sink& sink) {
-    const Transform transform = TransformFor(mode);
+ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
+                                             const SaveTransform& transform, const Sink& sink,
+                                             Output wanted) {
+    const Transform convert = TransformFor(transform);
     unsigned char* const room = piece_;
     unsigned char* const output = room + pieceSize_;
     std::uint32_t held = 0;
-    std::uint64_t total = 0;
+    Passed passed;
     for (;;) {
-        const std::uint32_t read = from.Read(room, pieceSize_);
-        total += read;
-        const bool last = read < pieceSize_;
-        if (transform == nullptr) {
-            sink(room, read);
-        } else {
-            const unsigned char* const piece = room - held;
+        const std::uint64_t left = size - passed.read;
+        const std::uint32_t want =
+            left < pieceSize_ ? static_cast<std::uint32_t>(left) : pieceSize_;
+        const std::uint32_t read = want == 0 ? 0 : from.Read(room, want);
+        if (read != want) {
+            throw framework::FileException(framework::FileException::Cause::EndOfFile,
+                                           ERROR_HANDLE_EOF, std::string());
+        }
+        passed.read += read;
+        const bool last = passed.read == size;
+        Piece piece = {room, read, room, read, last, false};
+        if (wanted == Output::UntilItDiffers && passed.differs) {
+            piece.output = nullptr;
+            piece.outputCount = 0;
+            piece.differs = true;
+            if (!sink(piece)) {
+                passed.stopped = true;
+                return passed;
+            }
+            if (last) {
+                return passed;
+            }
+            continue;
+        }
+        if (convert != nullptr) {
+            const unsigned char* const start = room - held;
             const std::uint32_t n = held + read;
-            held = !last && piece[n - 1] == CR ? 1 : 0;
-            sink(output, transform(piece, n - held, output));
+            held = !last && n != 0 && start[n - 1] == CR ? 1 : 0;
+            piece.output = output;
+            piece.outputCount = convert(start, n - held, output);
+        }
+        passed.written += piece.outputCount;
+        passed.differs = passed.differs || passed.written + held != passed.read;
+        piece.differs = passed.differs;
+        if (!sink(piece)) {
+            passed.stopped = true;
+            return passed;
         }
         if (last) {
-            return total;
+            return passed;
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/line_ending_mode.h"
+#include "convert/save_transform.h"
 #include "framework/file.h"
 
 #include <cstdint>
@@ -9,36 +9,54 @@
 
 namespace eolwise {
 
-// The saved content as one rewrite passes it through memory: a piece at a time, read from the
-// temporary copy into one buffer that the rewrite keeps for its whole life, and converted into an
-// output area of twice a piece. The memory is the same whatever the file's size.
+// Whether some content comes out of transform longer than it went in.
+bool MayGrow(const SaveTransform& transform);
+
+// The saved content as a save passes it through memory: a piece at a time, read into one buffer
+// that the save keeps for its whole life, and converted into an output area of twice a piece.
+// Every use of a save's transform goes through Convert: the copy pass that finds whether it
+// changes anything, the write over the document, and recovery's look at a document.
 class ContentPieces {
 public:
     ContentPieces() = default;
     ContentPieces(const ContentPieces&) = delete;
     ContentPieces& operator=(const ContentPieces&) = delete;
 
-    // Takes the memory for pieces of pieceSize bytes (1 to 2^30); false when there is none.
-    bool Allocate(std::uint32_t pieceSize);
+    // Takes the memory for pieces of pieceSize bytes (1 to 2^30), or fewer when the content is
+    // smaller; false when there is none.
+    bool Allocate(std::uint32_t pieceSize, std::uint64_t contentSize);
 
-    // Reads from where it stands to its end and writes each piece to to, as read; stops, true, at
-    // the first piece that holds a NUL byte (content with one is binary), before writing it.
-    // copied counts the bytes written.
-    bool CopyUnlessNul(framework::File& from, framework::File& to, std::uint64_t& copied);
+    // One piece as read, and its conversion.
+    struct Piece {
+        const unsigned char* input;
+        std::uint32_t inputCount;
+        const unsigned char* output;
+        std::uint32_t outputCount;
+        bool last;
+        // Whether the output so far, this piece's included, differs from the input so far.
+        bool differs;
+    };
+    // Takes each piece; false stops the pass.
+    using Sink = std::function<bool(const Piece& piece)>;
 
-    // Reads from to its end and writes each piece's conversion to to: the bytes written are those
-    // of one transform of the whole content. A mode with no transform writes the content as read.
-    // Returns the count of bytes read.
-    std::uint64_t Convert(framework::File& from, LineEndingMode mode, framework::File& to);
+    struct Passed {
+        std::uint64_t read = 0;
+        std::uint64_t written = 0; // of the output handed out
+        bool differs = false;
+        bool stopped = false;
+    };
 
-    // Empties to, writes into it the conversion of from's content from its start, and makes it
-    // durable: a stop part way leaves the conversion's beginning, then zeros or nothing. Returns
-    // the count of bytes read.
-    std::uint64_t Replace(framework::File& from, LineEndingMode mode, framework::File& to);
+    // What a pass needs of the output: all of it, or only whether it differs from the input
+    // (then, once it does, the pieces after come with no output, and cost no conversion).
+    enum class Output { Whole, UntilItDiffers };
 
-    // The same as Convert, handing each piece's conversion to sink instead of writing it.
-    using Sink = std::function<void(const unsigned char* bytes, std::uint32_t count)>;
-    std::uint64_t Convert(framework::File& from, LineEndingMode mode, const Sink& sink);
+    // Reads size bytes of from, from where it stands, and hands each piece and its conversion
+    // by transform to sink: the bytes handed out are those of one transform of the whole
+    // content. A file that ends sooner raises EndOfFile.
+    Passed Convert(framework::File& from, std::uint64_t size, const SaveTransform& transform,
+                   const Sink& sink, Output wanted = Output::Whole);
+
+    std::uint32_t pieceSize() const { return pieceSize_; }
 
 private:
     std::unique_ptr<unsigned char[]> memory_;

@@ -1,7 +1,5 @@
 #include "convert/file_safeguards.h"
 
-#include "convert/tell_user.h"
-
 #include <cstdio>
 
 namespace eolwise {
@@ -10,32 +8,35 @@ ErrorText::ErrorText(DWORD error) {
     std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(error));
 }
 
-bool LockForRewrite(RewriteLock& lock, const char* documentPath,
-                    const framework::RegistryValue& record) {
+bool LockForRewrite(RewriteLock& lock, const char* documentPath, const JournalPlace& place,
+                    SaveReport& report) {
     DWORD error = ERROR_SUCCESS;
-    switch (lock.Take(record, kRewriteLockWait, error)) {
+    switch (lock.TakeDocument(place.key, documentPath, error)) {
     case RewriteLock::Result::Taken:
         return true;
     case RewriteLock::Result::Busy:
-        Tell({"The file ", documentPath,
-              " was not converted: another saved file was still being converted. It was left as "
-              "saved."});
+        report.Tell(
+            {"The file ", documentPath,
+             " was not converted: another saved file was still being converted. It was left as "
+             "saved."});
         return false;
     case RewriteLock::Result::Failed:
         break;
     }
-    Tell({"The file ", documentPath,
-          " was not converted: the lock that lets one conversion run at a time could not be "
-          "taken (error ",
-          ErrorText(error).text, "). It was left as saved."});
+    report.error = error;
+    report.Tell({"The file ", documentPath,
+                 " was not converted: the lock that lets one conversion run at a time could not be "
+                 "taken (error ",
+                 ErrorText(error).text, "). It was left as saved."});
     return false;
 }
 
-void TellNoteFailed(const char* documentPath, DWORD error) {
-    Tell({"The file ", documentPath,
-          " was not converted: the note that lets an interrupted conversion be undone could "
-          "not be written (error ",
-          ErrorText(error).text, "). It was left as saved."});
+void TellNoteFailed(SaveReport& report, const char* documentPath, DWORD error) {
+    report.error = error;
+    report.Tell({"The file ", documentPath,
+                 " was not converted: the note that lets an interrupted conversion be undone could "
+                 "not be written (error ",
+                 ErrorText(error).text, "). It was left as saved."});
 }
 
 } // namespace eolwise

@@ -24,14 +24,17 @@ bool SameLetters(const char* a, const char* b, std::size_t count) {
 
 } // namespace
 
-bool PrivateSecurity::Make(DWORD& error) {
+bool PrivateSecurity::Make(DWORD& error, bool folder) {
     error = ERROR_SUCCESS;
     std::string user;
     if (!framework::ReadProcessUserSid(user, error)) {
         return false;
     }
-    // Protected: nothing is inherited from the folder.
-    const std::string text = "D:P(A;;FA;;;" + user + ")(A;;FA;;;SY)";
+    // Protected: nothing is inherited from the folder. The owner is the user even where the
+    // process's default owner is another (an elevated token's is the administrators).
+    const char* const inherit = folder ? "OICI" : "";
+    const std::string text =
+        "O:" + user + "D:P(A;" + inherit + ";FA;;;" + user + ")(A;" + inherit + ";FA;;;SY)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr)) {
@@ -85,6 +88,39 @@ void CreateOwnFile(OwnNames& names, PSECURITY_DESCRIPTOR security, framework::Fi
             }
         }
     }
+}
+
+bool OwnedByUser(HANDLE file) {
+    DWORD size = 0;
+    GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> descriptor(size);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    std::string user;
+    DWORD error = ERROR_SUCCESS;
+    if (size == 0 ||
+        !GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.data(), size,
+                                 &size) ||
+        !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || owner == nullptr ||
+        !framework::ReadProcessUserSid(user, error)) {
+        return false;
+    }
+    PSID sid = nullptr;
+    if (ConvertStringSidToSidA(user.c_str(), &sid)) {
+        const framework::UniqueLocal<PSID> owned(sid);
+        if (EqualSid(owner, sid)) {
+            return true;
+        }
+    }
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    const framework::UniqueHandle held(token);
+    unsigned char data[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_OWNER)];
+    DWORD got = 0;
+    return GetTokenInformation(token, TokenOwner, data, sizeof data, &got) &&
+           EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(data)->Owner);
 }
 
 bool DeleteOwnFile(const std::string& path) {

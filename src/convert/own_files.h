@@ -1,10 +1,10 @@
 #pragma once
 
-// The files that a rewrite makes for itself, the copy of the saved content and the note: named
-// by the add-in alone ("eol", up to four hex digits, an extension; or the document's path with
-// ".tmp" appended), made anew, never over a file that is there, and open only to the current
-// user and SYSTEM, whatever the folder lets others do. Nothing but a file of such a name is
-// ever taken for one of the add-in's own.
+// The files that a save makes for itself, its journal (and, in versions before journals, a copy
+// and a note): named by the add-in alone ("eol", up to four hex digits, an extension; or the
+// document's path with ".tmp" appended), made anew, never over a file that is there, owned by
+// the current user and open only to that user and SYSTEM, whatever the folder lets others do.
+// Nothing but a file of such a name, owned so, is ever taken for one of the add-in's own.
 
 #include "framework/file.h"
 #include "framework/owners.h"
@@ -15,11 +15,12 @@
 
 namespace eolwise {
 
-// A protected DACL that lets in the current user (as the process token names it) and SYSTEM.
+// The current user (as the process token names it) as owner, and a protected DACL that lets in
+// that user and SYSTEM; for a folder, inherited by what it holds.
 class PrivateSecurity {
 public:
     // False, with the system's error, when the process token can't be read.
-    bool Make(DWORD& error);
+    bool Make(DWORD& error, bool folder = false);
     PSECURITY_DESCRIPTOR get() const { return descriptor_.get(); }
 
 private:
@@ -52,6 +53,10 @@ private:
 // Makes the file at the current name for reading and writing with the private security, and
 // moves on to the next name while one is taken. Raises the file exception of the last try.
 void CreateOwnFile(OwnNames& names, PSECURITY_DESCRIPTOR security, framework::File& file);
+
+// Whether the open file is owned by the current user (or by the owner that the process gives
+// what it makes, an elevated one's administrators).
+bool OwnedByUser(HANDLE file);
 
 // Deletes a closed file of the add-in's own; false when it can't.
 bool DeleteOwnFile(const std::string& path);

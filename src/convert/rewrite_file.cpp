@@ -1,20 +1,21 @@
 #include "convert/rewrite_file.h"
 
+#include "convert/binary_content.h"
 #include "convert/content_pieces.h"
+#include "convert/disk_paths.h"
 #include "convert/document_hold.h"
 #include "convert/file_safeguards.h"
+#include "convert/journal.h"
 #include "convert/own_files.h"
-#include "convert/rewrite_record.h"
 #include "convert/rewrite_recovery.h"
-#include "convert/tell_user.h"
 #include "framework/file.h"
+#include "framework/file_code_page.h"
 #include "framework/file_exception.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -25,22 +26,38 @@ namespace {
 using framework::File;
 using framework::FileException;
 
-// What one rewrite works with, from the hold on the document to its end.
+// What one save works with, from the hold on the document to its end.
 struct Rewrite {
+    SaveReport& report;
     const char* path;
-    LineEndingMode mode;
+    const SaveTransform& transform;
+    const JournalPlace& place;
+    RewriteLock& lock;
     File& document;
     ContentPieces& pieces;
-    RewriteRecord& record;
-    RewriteNote note;
-    File copy;
-    bool noted; // the note was written
+    std::uint64_t savedSize;
+    PSECURITY_DESCRIPTOR security;
+    // Where the journal lies, once it is made there.
+    std::string journalPath;
+    bool beside = false;
+    File journal;
+    JournalRecord record;
+    // The output's length where the transform may grow the content; 0 where it can't.
+    std::uint64_t outputSize = 0;
 };
 
-void TellCopyFailed(const std::string& copyPath, DWORD error) {
+void TellCopyFailed(SaveReport& report, const std::string& journalPath, DWORD error) {
     char code[16];
     std::snprintf(code, sizeof code, "%d", static_cast<int>(error));
-    Tell({"Failed to copy to temporary file ", copyPath.c_str(), " - error ", code});
+    report.error = error;
+    report.Tell({"Failed to copy to temporary file ", journalPath.c_str(), " - error ", code});
+}
+
+void TellNoRoom(SaveReport& report, const char* documentPath) {
+    report.Tell(
+        {"The file ", documentPath,
+         " was not converted: the temporary folder can't be used, and the path is too long for "
+         "a temporary copy beside it."});
 }
 
 void CloseQuietly(File& file) {
@@ -51,231 +68,263 @@ void CloseQuietly(File& file) {
     }
 }
 
-// The name beside the document; empty when it would be too long.
-std::string BesideName(const char* documentPath) {
-    if (std::strlen(documentPath) + sizeof(".tmp") > MAX_PATH) {
-        return std::string();
+// Step 5, or the end of a save that stopped at 1: the journal goes, and its pointer after it.
+void EndJournal(Rewrite& r) {
+    CloseQuietly(r.journal);
+    if (r.journalPath.empty()) {
+        return;
     }
-    return std::string(documentPath) + ".tmp";
+    DeleteOwnFile(r.journalPath);
+    if (r.beside) {
+        RemovePointer(r.place, r.journalPath);
+    }
+    r.journalPath.clear();
 }
 
-void TellNoRoom(const char* documentPath) {
-    Tell({"The file ", documentPath,
-          " was not converted: the temporary folder can't be used, and the path is too long for "
-          "a temporary copy beside it."});
+// Makes the journal in the journal folder, or beside the document once that is refused.
+// Raises the file exception of the journal's file.
+void MakeJournal(Rewrite& r, const std::string& folder) {
+    if (!r.beside) {
+        OwnNames names(folder, kJournalExtension);
+        // Room for the name first: once the file is made, nothing may fail before it is noted.
+        r.journalPath.reserve(folder.size() + 16);
+        CreateOwnFile(names, r.security, r.journal);
+        r.journalPath = names.Current();
+        return;
+    }
+    const std::string path = BesideJournal(r.path);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // Named on the disk before it is made: a file there that no pointer names is the user's.
+    const DWORD error = WritePointer(r.place, path, now);
+    if (error != ERROR_SUCCESS) {
+        RemovePointer(r.place, path);
+        throw FileException(FileException::Cause::Generic, error, std::string());
+    }
+    r.journalPath.reserve(path.size());
+    try {
+        r.journal.Open(path.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
+                       r.security);
+    } catch (const FileException&) {
+        RemovePointer(r.place, path);
+        throw;
+    }
+    r.journalPath = path;
 }
 
 enum class Copied {
-    Whole,
-    Binary,
-    Failed, // told to the user
+    Journaled, // step 2 reached
+    Binary,    // nothing to do: ended at 1
+    Unchanged, // the same
+    Failed,    // told to the user
 };
 
-// Copies the held document into the file just made at r.note.copy, in pieces, and makes the
-// copy durable. A failure of the copy's own file gives its error; one of the document raises.
-Copied FillCopy(Rewrite& r, DWORD& error) {
-    try {
-        r.document.SeekToBegin();
-        std::uint64_t copied = 0;
-        if (r.pieces.CopyUnlessNul(r.document, r.copy, copied)) {
-            return Copied::Binary;
+// Steps 1 and 2 in one place: the copy pass, which fills the journal with the saved content as it
+// finds whether the transform changes anything; then the record, and the journal's flush.
+// Raises the file exception of a failed read of the document.
+Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) {
+    bool binary = false;
+    bool journalFailed = false;
+    ContentCheck check;
+    r.document.SeekToBegin();
+    const auto fill = [&](const ContentPieces::Piece& piece) {
+        if (IsBinaryContent(piece.input, piece.inputCount)) {
+            binary = true;
+            return false;
         }
-        r.copy.Flush();
-        r.note.savedSize = copied;
-        return Copied::Whole;
-    } catch (const FileException& e) {
-        if (e.fileName() != r.note.copy) {
-            throw;
+        try {
+            if (!r.journal.IsOpen()) {
+                if (piece.last && !piece.differs) {
+                    return false; // all of it in one piece, unchanged: no journal at all
+                }
+                MakeJournal(r, folder);
+            }
+            r.journal.Write(piece.input, piece.inputCount);
+        } catch (const FileException& e) {
+            failure = e;
+            journalFailed = true;
+            return false;
         }
-        error = e.osError();
-        return Copied::Failed;
+        check.Add(piece.input, piece.inputCount);
+        r.lock.Progress();
+        return true;
+    };
+    // The output's length matters only where it may be longer: its growth is reserved.
+    const bool grows = MayGrow(r.transform);
+    const ContentPieces::Passed passed = r.pieces.Convert(
+        r.document, r.savedSize, r.transform, fill,
+        grows ? ContentPieces::Output::Whole : ContentPieces::Output::UntilItDiffers);
+    // A pass that the journal stopped knows nothing of the content past that point.
+    if (!journalFailed && (binary || !passed.differs)) {
+        EndJournal(r);
+        return binary ? Copied::Binary : Copied::Unchanged;
     }
+    if (!journalFailed) {
+        r.outputSize = grows ? passed.written : 0;
+        JournalRecord& record = r.record;
+        check.Result(record.sum, record.weighted);
+        record.savedSize = r.savedSize;
+        record.transform = r.transform;
+        GetSystemTimeAsFileTime(&record.time);
+        try {
+            record.journalIndex = r.journal.Index();
+            const std::string tail = JournalTail(record);
+            r.journal.Write(tail.data(), static_cast<std::uint32_t>(tail.size()));
+            r.journal.Flush();
+            return Copied::Journaled;
+        } catch (const FileException& e) {
+            failure = e;
+        }
+    }
+    EndJournal(r);
+    return Copied::Failed;
 }
 
-// Names the copy in the note, then makes it and fills it. False with the system's error when
-// the copy can't be made or filled there; a name that is taken is never replaced. A name beside
-// the document is named on the disk before it is made: a file there that no note names is the
-// user's to recovery, and would stop every later save of the document.
-bool CopyAt(Rewrite& r, const std::string& copyPath, bool beside, PSECURITY_DESCRIPTOR security,
-            Copied& copied, DWORD& error) {
-    copied = Copied::Failed;
-    r.note.copy = copyPath;
-    r.note.copyId = FileId();
-    // The note is made before any file: whatever a stop leaves, the note tells of it.
-    error =
-        r.noted ? r.record.Write(r.note, beside) : r.record.Start(r.note, r.note.folder, security);
-    if (error == ERROR_SUCCESS && !r.noted && beside) {
-        error = r.record.Write(r.note, true);
-    }
-    if (error != ERROR_SUCCESS) {
-        TellNoteFailed(r.path, error);
-        return true;
-    }
-    r.noted = true;
-    try {
-        r.copy.Open(copyPath.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
-                    security);
-        r.note.copyId = FileId{r.copy.Index()};
-    } catch (const FileException& e) {
-        CloseQuietly(r.copy);
-        error = e.osError();
-        return false;
-    }
-    bool identified = false;
-    try {
-        error = r.record.Write(r.note, beside);
-        identified = error == ERROR_SUCCESS;
-        copied = identified ? FillCopy(r, error) : Copied::Failed;
-    } catch (...) {
-        // The document could not be read, or memory ran out: the copy goes before the report.
-        CloseQuietly(r.copy);
-        DeleteOwnFile(copyPath);
-        throw;
-    }
-    if (copied == Copied::Whole) {
-        return true;
-    }
-    CloseQuietly(r.copy);
-    DeleteOwnFile(copyPath);
-    if (!identified) {
-        TellNoteFailed(r.path, error);
-        return true;
-    }
-    return copied == Copied::Binary;
-}
-
-// The copy in the temporary folder, under a name of the add-in's own, else beside the document;
-// the message only when neither place takes it.
-Copied MakeCopy(Rewrite& r, PSECURITY_DESCRIPTOR security) {
-    Copied copied = Copied::Failed;
-    DWORD error = ERROR_SUCCESS;
-    if (!r.note.folder.empty()) {
-        OwnNames names(r.note.folder, ".tmp");
-        for (;;) {
-            if (CopyAt(r, names.Current(), false, security, copied, error)) {
-                return copied;
-            }
-            if (error != ERROR_FILE_EXISTS || !names.Next()) {
-                break;
-            }
+// The journal in its folder, else beside the document; the message only when neither takes it.
+Copied Journal(Rewrite& r, const std::string& folder) {
+    FileException failure(FileException::Cause::Generic, ERROR_SUCCESS, std::string());
+    if (!folder.empty()) {
+        const Copied copied = JournalAt(r, folder, failure);
+        if (copied != Copied::Failed) {
+            return copied;
         }
     }
-    const std::string beside = BesideName(r.path);
+    const std::string beside = BesideJournal(r.path);
     if (beside.empty()) {
-        TellNoRoom(r.path);
+        TellNoRoom(r.report, r.path);
         return Copied::Failed;
     }
-    if (!CopyAt(r, beside, true, security, copied, error)) {
-        TellCopyFailed(beside, error);
-        return Copied::Failed;
+    r.beside = true;
+    const Copied copied = JournalAt(r, folder, failure);
+    if (copied == Copied::Failed) {
+        if (failure.fileName().empty() && failure.osError() != ERROR_SUCCESS) {
+            TellNoteFailed(r.report, r.path, failure.osError());
+        } else {
+            TellCopyFailed(r.report, beside, failure.osError());
+        }
     }
     return copied;
 }
 
-enum class Outcome {
-    Replaced, // the document holds the converted content
-    Restored, // a failure after it was touched, and the saved content is back in it
-    Lost,     // the saved content is only in the copy now
-};
-
-// Writes the copy back into the document, through the same handle, and makes it durable.
-Outcome PutBack(Rewrite& r) {
-    try {
-        const std::uint64_t read = r.pieces.Replace(r.copy, LineEndingMode::Default, r.document);
-        return read == r.note.savedSize ? Outcome::Restored : Outcome::Lost;
-    } catch (const FileException&) {
-        return Outcome::Lost;
-    } catch (const std::bad_alloc&) {
-        return Outcome::Lost;
-    }
+// Where the saved content could not be put back: the journal stays for recovery, and the user is
+// told where it is.
+void KeepJournal(Rewrite& r) {
+    r.report.outcome = SaveOutcome::Lost;
+    r.report.keeper = r.journalPath;
+    r.report.Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
+                   r.journalPath.c_str(), "."});
+    CloseQuietly(r.journal);
+    r.journalPath.clear();
 }
 
-// Empties the document and writes the conversion of the copy into it, piece by piece: whatever
-// a stop leaves is the conversion's beginning, then zeros or nothing, which recovery knows. A
-// failure is told, and puts the saved content back; the lock shows what is told once it is let go.
-Outcome ConvertInPlace(Rewrite& r) {
+void SetLastWriteTime(File& document, const FILETIME& time) {
+    SetFileTime(document.handle(), nullptr, nullptr, &time);
+}
+
+// Step 2's growth: the output's length before its first byte, so that a full disk is found
+// before anything is overwritten. False, told, when the disk can't take it.
+bool ReserveGrowth(Rewrite& r) {
+    if (r.outputSize <= r.savedSize) {
+        return true;
+    }
+    FILETIME saved = {};
+    GetFileTime(r.document.handle(), nullptr, nullptr, &saved);
     try {
-        // The copy is read back whole: its content is the document's, which nobody could change
-        // while it was held.
-        if (r.pieces.Replace(r.copy, r.mode, r.document) != r.note.savedSize) {
-            throw FileException(FileException::Cause::EndOfFile, ERROR_HANDLE_EOF, r.note.copy);
-        }
-        return Outcome::Replaced;
+        r.document.SeekTo(r.outputSize);
+        r.document.SetEndHere();
+        return true;
     } catch (const FileException& e) {
-        TellFileError(e);
+        r.report.TellFileError(e);
+    }
+    try {
+        r.document.SeekTo(r.savedSize);
+        r.document.SetEndHere();
+    } catch (const FileException&) {
+        // Zeros past the saved end at most, which the journal, kept, tells recovery.
+        KeepJournal(r);
+        return false;
+    }
+    SetLastWriteTime(r.document, saved);
+    EndJournal(r);
+    return false;
+}
+
+// Writes the journal's content, through transform, over the document from its start, then sets
+// its length and flushes it. Raises the file exception of either file.
+void WriteOver(Rewrite& r, const SaveTransform& transform) {
+    r.document.SeekToBegin();
+    r.journal.SeekToBegin();
+    r.pieces.Convert(r.journal, r.savedSize, transform, [&](const ContentPieces::Piece& piece) {
+        r.document.Write(piece.output, piece.outputCount);
+        r.lock.Progress();
+        return true;
+    });
+    r.document.SetEndHere();
+    SetLastWriteTime(r.document, r.record.time);
+    r.document.Flush();
+}
+
+// Steps 3 and 4. A failure is told and puts the saved content back; where even that fails, the
+// journal stays for recovery and the user is told where the saved content is.
+void Convert(Rewrite& r) {
+    SetLastWriteTime(r.document, r.record.time);
+    try {
+        WriteOver(r, r.transform);
+        r.report.outcome = SaveOutcome::Converted;
+        return;
+    } catch (const FileException& e) {
+        r.report.TellFileError(e);
     } catch (const std::bad_alloc&) {
         // A small allocation can still fail once the pieces took what memory there was.
-        Tell({"There is not enough memory to convert the file ", r.path, "."});
+        r.report.Tell({"There is not enough memory to convert the file ", r.path, "."});
     }
-    const Outcome outcome = PutBack(r);
-    if (outcome == Outcome::Lost) {
-        Tell({"The file ", r.path, " could not be restored. Its saved content is in ",
-              r.note.copy.c_str(), "."});
+    try {
+        WriteOver(r, SaveTransform{});
+        r.report.outcome = SaveOutcome::Restored;
+        return;
+    } catch (const FileException&) {
+    } catch (const std::bad_alloc&) {
     }
-    return outcome;
+    KeepJournal(r);
 }
 
-// With the document held: the note, the copy, then the conversion in place.
-void RewriteHeld(Rewrite& r) {
-    PrivateSecurity security;
-    DWORD error = ERROR_SUCCESS;
-    if (!security.Make(error)) {
-        Tell({"The file ", r.path,
-              " was not converted: the rights of its temporary copy could not be set (error ",
-              ErrorText(error).text, "). It was left as saved."});
+// With the document held: the journal, then the conversion in place.
+void RewriteHeld(Rewrite& r, const std::string& folder) {
+    try {
+        if (Journal(r, folder) != Copied::Journaled) {
+            return;
+        }
+    } catch (...) {
+        // The document could not be read, or memory ran out: the journal goes before the report.
+        EndJournal(r);
+        throw;
+    }
+    if (!ReserveGrowth(r)) {
         return;
     }
-    GetSystemTimeAsFileTime(&r.note.time);
-    if (MakeCopy(r, security.get()) != Copied::Whole) {
-        return;
-    }
-    r.note.stage = NoteStage::Rewriting;
-    error = r.record.Write(r.note, true);
-    if (error != ERROR_SUCCESS) {
-        CloseQuietly(r.copy);
-        DeleteOwnFile(r.note.copy);
-        TellNoteFailed(r.path, error);
-        return;
-    }
-    const Outcome outcome = ConvertInPlace(r);
-    // A copy left beside the document would stop every later save of it, so there the note says
-    // on the disk that the document is whole before the copy goes, and goes last. Elsewhere the
-    // note goes first: a stop between the two leaves a stray copy under a name that the next
-    // save passes over, never a note whose copy is gone, which recovery would call lost.
-    const bool beside = IsBesideName(r.note.copy, r.note.document);
-    if (outcome != Outcome::Lost) {
-        r.note.stage = NoteStage::Done;
-        r.record.Write(r.note, beside);
-    }
-    CloseQuietly(r.copy);
-    if (outcome == Outcome::Lost) {
-        r.record.Keep();
-    } else if (beside) {
-        DeleteOwnFile(r.note.copy);
-        r.record.Remove();
-    } else {
-        r.record.Remove();
-        DeleteOwnFile(r.note.copy);
-    }
+    Convert(r);
     CloseQuietly(r.document);
+    EndJournal(r);
 }
 
 // Holds the document, or says why it can't be held; false then.
-bool Held(File& document, const char* path, const std::string& folder) {
+bool Held(SaveReport& report, File& document, const char* path, const std::string& folder) {
     try {
         if (HoldDocument(document, path) == Hold::Held) {
             return true;
         }
-        Tell({"The file ", path,
-              " is in use by another program. It was left as saved, without conversion."});
+        report.Tell({"The file ", path,
+                     " is in use by another program. It was left as saved, without conversion."});
     } catch (const FileException& e) {
         if (e.cause() == FileException::Cause::FileNotFound ||
             e.cause() == FileException::Cause::BadPath) {
             // Nothing to copy: said as a copy that failed, with the name it would have had.
-            TellCopyFailed(folder.empty() ? BesideName(path) : OwnNames(folder, ".tmp").Current(),
+            TellCopyFailed(report,
+                           folder.empty() ? BesideJournal(path)
+                                          : OwnNames(folder, kJournalExtension).Current(),
                            e.osError());
         } else {
-            TellFileError(e);
+            report.TellFileError(e);
         }
     }
     return false;
@@ -283,46 +332,69 @@ bool Held(File& document, const char* path, const std::string& folder) {
 
 } // namespace
 
-void RewriteFile(const char* documentPath, LineEndingMode mode,
-                 const framework::RegistryValue& record, std::uint32_t pieceSize) noexcept {
-    if (mode == LineEndingMode::Default) {
-        return;
+SaveReport RewriteFile(const char* documentPath, const SaveTransform& transform,
+                       const JournalPlace& place, std::uint32_t pieceSize) noexcept {
+    SaveReport report;
+    if (!transform.CanChange()) {
+        return report;
     }
     try {
+        if (!IsDiskFilePath(documentPath)) {
+            return report;
+        }
         RewriteLock lock;
-        if (!LockForRewrite(lock, documentPath, record)) {
-            return;
+        if (!LockForRewrite(lock, documentPath, place, report)) {
+            return report;
         }
-        RecoverWithLockHeld(record);
-        const std::string folder = TemporaryFolder();
-        if (folder.empty() && BesideName(documentPath).empty()) {
-            TellNoRoom(documentPath);
-            return;
+        if (lock.abandoned()) {
+            // A host died in the middle of a save of this document.
+            RecoverJournals(place, false, report);
         }
-        ContentPieces pieces;
-        if (!pieces.Allocate(pieceSize)) {
-            Tell({"There is not enough memory to convert the file ", documentPath,
-                  ". It was left as saved."});
-            return;
+        const std::string folder = JournalFolder(place);
+        if (folder.empty() && BesideJournal(documentPath).empty()) {
+            TellNoRoom(report, documentPath);
+            return report;
         }
         File document;
-        if (!Held(document, documentPath, folder)) {
-            return;
+        if (!Held(report, document, documentPath, folder)) {
+            return report;
         }
-        RewriteRecord note(record);
-        Rewrite rewrite{documentPath, mode, document, pieces, note, RewriteNote(), File(), false};
-        rewrite.note.document = documentPath;
-        rewrite.note.folder = folder;
-        rewrite.note.computer = ThisComputer();
-        rewrite.note.mode = mode;
-        RewriteHeld(rewrite);
+        if (GetFileType(document.handle()) != FILE_TYPE_DISK) {
+            return report;
+        }
+        const std::uint64_t savedSize = document.GetLength();
+        ContentPieces pieces;
+        if (!pieces.Allocate(pieceSize, savedSize)) {
+            report.Tell({"There is not enough memory to convert the file ", documentPath,
+                         ". It was left as saved."});
+            return report;
+        }
+        PrivateSecurity security;
+        DWORD error = ERROR_SUCCESS;
+        if (!security.Make(error)) {
+            report.error = error;
+            report.Tell({"The file ", documentPath,
+                         " was not converted: the rights of its temporary copy could not be set "
+                         "(error ",
+                         ErrorText(error).text, "). It was left as saved."});
+            return report;
+        }
+        Rewrite rewrite{
+            report,    documentPath,   transform,     place, lock,   document,        pieces,
+            savedSize, security.get(), std::string(), false, File(), JournalRecord(), 0};
+        std::wstring wide;
+        framework::WidenExactly(documentPath, framework::FileCodePage(), wide);
+        rewrite.record.document = wide;
+        framework::WidenExactly(ThisComputer(), CP_ACP, rewrite.record.computer);
+        RewriteHeld(rewrite, folder);
     } catch (const FileException& e) {
         // A read of the held document failed before it was touched.
-        TellFileError(e);
+        report.TellFileError(e);
     } catch (const std::bad_alloc&) {
         // Only texts made before the document is touched can get here: it is untouched.
-        Tell({"There is not enough memory to convert the file ", documentPath, "."});
+        report.Tell({"There is not enough memory to convert the file ", documentPath, "."});
     }
+    return report;
 }
 
 } // namespace eolwise

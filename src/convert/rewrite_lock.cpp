@@ -1,15 +1,14 @@
 #include "convert/rewrite_lock.h"
 
-#include "convert/tell_user.h"
 #include "framework/fault_injection.h"
 #include "framework/process_user.h"
-#include "framework/message_box.h"
 
 #include <sddl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <utility>
+#include <new>
 
 namespace eolwise {
 
@@ -22,20 +21,127 @@ using framework::UniqueLocal;
 // there that another account made first).
 constexpr const char* kNamespaces[] = {"Global", "Local"};
 
-// The lock this thread holds, null for none; its messages go to it. The system's lock is
-// recursive: a rewrite started again on this thread while one runs must not run over the first
-// one's files and note. No box shows under the lock any more to let the host in again; this keeps
-// it so for anything else that might.
+// How often a holder says it moves on, and how often a waiter looks.
+constexpr DWORD kProgressEvery = 100;
+constexpr DWORD kLookEvery = 250;
+
+// The locks this thread holds, innermost first, through outer_. The system's lock is recursive: a
+// save started again on this thread while one of the same document runs must not run over the first
+// one's files.
 thread_local RewriteLock* t_held = nullptr;
 
-std::string LockName(const char* space, const std::string& sid,
-                     const framework::RegistryValue& place) {
-    std::string name =
-        std::string(space) + "\\Eolwise.Rewrite " + sid + " " + place.key + "/" + place.name;
-    // A name holds no backslash past its namespace's.
-    std::replace(name.begin() + static_cast<std::ptrdiff_t>(std::strlen(space)) + 1, name.end(),
-                 '\\', '/');
-    return name;
+// The system's objects for the locks this process used: each is made once a process, and kept.
+struct Made {
+    std::string name;
+    HANDLE handle;
+};
+
+class MadeObjects {
+public:
+    MadeObjects() { InitializeCriticalSection(&section_); }
+    // When the module goes: no lock is held then.
+    ~MadeObjects() {
+        for (const Made& made : made_) {
+            CloseHandle(made.handle);
+        }
+        DeleteCriticalSection(&section_);
+    }
+    MadeObjects(const MadeObjects&) = delete;
+    MadeObjects& operator=(const MadeObjects&) = delete;
+    // The object of that name, made by make where it is not made yet; null when make fails.
+    // owned says the caller is to close it (the table is full).
+    template <typename Make> HANDLE Find(const std::string& name, Make make, bool& owned) {
+        EnterCriticalSection(&section_);
+        owned = false;
+        HANDLE found = nullptr;
+        for (const Made& made : made_) {
+            if (made.name == name) {
+                found = made.handle;
+            }
+        }
+        if (found == nullptr) {
+            found = make();
+            if (found != nullptr) {
+                owned = made_.size() >= kKept;
+                try {
+                    if (!owned) {
+                        made_.push_back({name, found});
+                    }
+                } catch (const std::bad_alloc&) {
+                    owned = true;
+                }
+            }
+        }
+        LeaveCriticalSection(&section_);
+        return found;
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    CRITICAL_SECTION section_;
+    std::vector<Made> made_;
+};
+
+MadeObjects& Objects() {
+    static MadeObjects objects;
+    return objects;
+}
+
+// The user and the system alone: an elevated token's default rights leave out its own user,
+// whose other processes then could not open the lock.
+bool Rights(UniqueLocal<PSECURITY_DESCRIPTOR>& descriptor, std::string& sid, DWORD& error) {
+    if (!framework::ReadProcessUserSid(sid, error)) {
+        return false;
+    }
+    const std::string rights = "D:P(A;;GA;;;" + sid + ")(A;;GA;;;SY)";
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(rights.c_str(), SDDL_REVISION_1,
+                                                              descriptor.put(), nullptr)) {
+        error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+// A name holds no backslash past its namespace's.
+std::string InSpace(const char* space, const std::string& name) {
+    std::string spelled = name;
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    return std::string(space) + "\\" + spelled;
+}
+
+// The object named prefix, the user's SID, then rest.
+template <typename Create>
+HANDLE Made(const std::string& prefix, const std::string& rest, Create create, DWORD& error) {
+    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+    std::string sid;
+    if (!Rights(descriptor, sid, error)) {
+        return nullptr;
+    }
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
+    for (const char* space : kNamespaces) {
+        const HANDLE made =
+            create(&attributes, InSpace(space, prefix + " " + sid + " " + rest).c_str());
+        if (made != nullptr) {
+            return made;
+        }
+        error = GetLastError();
+    }
+    return nullptr;
+}
+
+// FNV-1a of the path as the system compares names: letter case aside.
+std::string PathKey(const char* path) {
+    char full[MAX_PATH * 2];
+    const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+    std::string text = length != 0 && length < sizeof full ? std::string(full, length) : path;
+    CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char key[20];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    return key;
 }
 
 } // namespace
@@ -44,83 +150,130 @@ RewriteLock::~RewriteLock() {
     if (!owned_) {
         return;
     }
-    t_held = nullptr;
-    ReleaseMutex(mutex_.get());
-    for (std::size_t at = 0; at <= messages_.size(); ++at) {
-        if (at == shortOfMemoryAt_) {
-            framework::ShowMessageBox(kShortOfMemoryText, MB_OK);
-        }
-        if (at < messages_.size()) {
-            framework::ShowMessageBox(messages_[at].c_str(), MB_OK);
-        }
-    }
+    t_held = outer_;
+    ReleaseMutex(mutex_);
 }
 
-RewriteLock::Result RewriteLock::Take(const framework::RegistryValue& place, DWORD wait,
+RewriteLock::Result RewriteLock::TakeDocument(const char* key, const char* documentPath,
+                                              DWORD& error) {
+    return Take("Eolwise.Save", std::string(key) + " " + PathKey(documentPath), INFINITE, error);
+}
+
+RewriteLock::Result RewriteLock::TakeEarlier(const framework::RegistryValue& place, DWORD wait,
+                                             DWORD& error) {
+    // The name versions before journals gave it; no progress is told.
+    return Take("Eolwise.Rewrite", std::string(place.key) + "/" + place.name, wait, error);
+}
+
+RewriteLock::Result RewriteLock::Take(const char* prefix, const std::string& rest, DWORD wait,
                                       DWORD& error) {
+    const std::string name = std::string(prefix) + " " + rest;
     error = ERROR_SUCCESS;
     if (framework::FaultInjected(framework::FaultSite::Lock)) {
         error = ERROR_ACCESS_DENIED;
         return Result::Failed;
     }
-    if (t_held != nullptr) {
-        return Result::Busy;
-    }
-    std::string sid;
-    if (!framework::ReadProcessUserSid(sid, error)) {
-        return Result::Failed;
-    }
-    // The user and the system alone: an elevated token's default rights leave out its own user,
-    // whose other processes then could not open the lock.
-    const std::string rights = "D:P(A;;GA;;;" + sid + ")(A;;GA;;;SY)";
-    UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(rights.c_str(), SDDL_REVISION_1,
-                                                              descriptor.put(), nullptr)) {
-        error = GetLastError();
-        return Result::Failed;
-    }
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
-    for (const char* space : kNamespaces) {
-        mutex_.reset(CreateMutexA(&attributes, FALSE, LockName(space, sid, place).c_str()));
-        if (mutex_) {
-            break;
+    for (const RewriteLock* held = t_held; held != nullptr; held = held->outer_) {
+        if (held->name_ == name) {
+            return Result::Busy;
         }
-        error = GetLastError();
     }
-    if (!mutex_) {
+    bool own = false;
+    mutex_ = Objects().Find(
+        name,
+        [&] {
+            return Made(
+                prefix, rest,
+                [](SECURITY_ATTRIBUTES* attributes, const char* spelled) {
+                    return CreateMutexA(attributes, FALSE, spelled);
+                },
+                error);
+        },
+        own);
+    if (mutex_ == nullptr) {
         return Result::Failed;
     }
+    if (own) {
+        ownMutex_.reset(mutex_);
+    }
+    name_ = name;
+    progressName_ = wait == INFINITE ? rest : std::string();
     error = ERROR_SUCCESS;
-    switch (WaitForSingleObject(mutex_.get(), wait)) {
-    case WAIT_OBJECT_0:
-    case WAIT_ABANDONED:
-        owned_ = true;
-        t_held = this;
-        return Result::Taken;
-    case WAIT_TIMEOUT:
-        return Result::Busy;
-    default:
-        error = GetLastError();
-        return Result::Failed;
+    return Wait(wait, error);
+}
+
+RewriteLock::Result RewriteLock::Wait(DWORD wait, DWORD& error) {
+    const DWORD start = GetTickCount();
+    DWORD lastSeen = start;
+    for (;;) {
+        const DWORD now = GetTickCount();
+        const DWORD left = wait == INFINITE ? kLookEvery : wait - std::min(wait, now - start);
+        const DWORD slice = std::min(left, kLookEvery);
+        switch (WaitForSingleObject(mutex_, slice)) {
+        case WAIT_ABANDONED:
+            abandoned_ = true;
+            [[fallthrough]];
+        case WAIT_OBJECT_0:
+            owned_ = true;
+            outer_ = t_held;
+            t_held = this;
+            lastProgress_ = GetTickCount();
+            return Result::Taken;
+        case WAIT_TIMEOUT:
+            break;
+        default:
+            error = GetLastError();
+            return Result::Failed;
+        }
+        const DWORD after = GetTickCount();
+        if (wait != INFINITE) {
+            if (after - start >= wait) {
+                return Result::Busy;
+            }
+            continue;
+        }
+        FindProgress();
+        if (progress_ != nullptr && WaitForSingleObject(progress_, 0) == WAIT_OBJECT_0) {
+            lastSeen = after;
+        } else if (after - lastSeen >= kStalledLockWait) {
+            return Result::Busy;
+        }
     }
 }
 
-bool RewriteLock::KeepMessage(std::string& text) {
-    if (t_held == nullptr) {
-        return false;
+void RewriteLock::FindProgress() {
+    if (progress_ != nullptr) {
+        return;
     }
-    t_held->messages_.push_back(std::move(text));
-    return true;
+    bool own = false;
+    DWORD ignored = ERROR_SUCCESS;
+    progress_ = Objects().Find(
+        "Eolwise.Progress " + progressName_,
+        [&] {
+            return Made(
+                "Eolwise.Progress", progressName_,
+                [](SECURITY_ATTRIBUTES* attributes, const char* spelled) {
+                    return CreateSemaphoreA(attributes, 0, 1, spelled);
+                },
+                ignored);
+        },
+        own);
+    if (own) {
+        ownProgress_.reset(progress_);
+    }
 }
 
-bool RewriteLock::KeepShortOfMemory() noexcept {
-    if (t_held == nullptr) {
-        return false;
+void RewriteLock::Progress() {
+    const DWORD now = GetTickCount();
+    if (!owned_ || progressName_.empty() || now - lastProgress_ < kProgressEvery) {
+        return;
     }
-    if (t_held->shortOfMemoryAt_ == kNowhere) {
-        t_held->shortOfMemoryAt_ = t_held->messages_.size();
+    lastProgress_ = now;
+    FindProgress();
+    if (progress_ != nullptr) {
+        // Fails when the count is already up: a waiter has not looked since.
+        ReleaseSemaphore(progress_, 1, nullptr);
     }
-    return true;
 }
 
 } // namespace eolwise

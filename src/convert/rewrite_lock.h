@@ -1,23 +1,24 @@
 #pragma once
 
-// The lock that lets one rewrite run at a time among all the processes of this user that load
-// the module, in every session and elevated or not, whichever documents they rewrite: two hosts
-// saving one file take turns, and the note of an interrupted rewrite (kept per user) belongs to
-// no running one. One lock for every document needs no path made canonical (case, short names,
-// links) and costs nothing but a short wait. There is one lock for each place of a note: the
-// add-in's own key has one.
+// The locks that keep two saves of one document, or a save and the recovery of its journal,
+// from running at once among all the processes of this user that load the module, in every
+// session and elevated or not. Each document has its own, named after its full path letter
+// case aside: saves of other documents never wait, and two spellings of one file (a short name,
+// a link) that take two locks still can't both hold the file. Versions before journals took one
+// lock for every document; recovery takes that one for their notes.
 //
-// Nobody waits on a person inside it: the messages of the thread that holds it are kept, and
-// shown once it is released, so another host's save waits only for file work.
+// A waiter waits as long as the holder makes progress, and gives up once it has made none for a
+// few seconds: a host frozen in the middle of a save holds up nobody for long.
+//
+// Nobody waits on a person inside a lock: a save reports what it did, and the host shows that
+// once the lock is released, so another host's save waits only for file work.
 
 #include "framework/owners.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace eolwise {
 
@@ -25,41 +26,50 @@ class RewriteLock {
 public:
     enum class Result {
         Taken,
-        Busy,   // still held by another rewrite when the wait ran out, or by this very thread
+        Busy,   // still held by another save making no progress, or by this very thread
         Failed, // error says why
     };
 
     RewriteLock() = default;
-    // Releases the lock, then shows the messages kept while it was held, in order, once each.
     ~RewriteLock();
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
 
-    // Waits up to wait milliseconds. A lock whose holder died is taken: it then left a note
-    // behind if it was in the middle of a rewrite.
-    Result Take(const framework::RegistryValue& place, DWORD wait, DWORD& error);
+    // The lock of the document at documentPath, among those of the add-in's key.
+    Result TakeDocument(const char* key, const char* documentPath, DWORD& error);
 
-    // For a message of this thread: true when the thread holds a lock, which then takes text
-    // (leaving it empty) and keeps it until it is released. Throws std::bad_alloc, and then
-    // keeps nothing.
-    static bool KeepMessage(std::string& text);
+    // The lock for every document that versions before journals took, waiting up to wait ms.
+    Result TakeEarlier(const framework::RegistryValue& place, DWORD wait, DWORD& error);
 
-    // The same for a message that memory could not be found for: the lock says so, once.
-    static bool KeepShortOfMemory() noexcept;
+    // Whether the lock was taken from a holder that died with it.
+    bool abandoned() const { return abandoned_; }
+
+    // Tells anyone waiting for the lock that its holder moves on. Cheap: at most one call to
+    // the system every so often.
+    void Progress();
 
 private:
-    static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+    Result Take(const char* prefix, const std::string& rest, DWORD wait, DWORD& error);
+    Result Wait(DWORD wait, DWORD& error);
+    void FindProgress();
 
-    framework::UniqueHandle mutex_;
+    std::string name_;
+    HANDLE mutex_ = nullptr;
+    HANDLE progress_ = nullptr;
+    // Held here where the process's table of them had no room.
+    framework::UniqueHandle ownMutex_;
+    framework::UniqueHandle ownProgress_;
+    // The document's part of the progress's name; empty for a lock that tells none.
+    std::string progressName_;
+    DWORD lastProgress_ = 0;
     bool owned_ = false;
-    std::vector<std::string> messages_;
-    // Where among them the lack of memory is told, if anywhere.
-    std::size_t shortOfMemoryAt_ = kNowhere;
+    bool abandoned_ = false;
+    // The lock this thread took before this one.
+    RewriteLock* outer_ = nullptr;
 };
 
-// How long a save waits for another process's rewrite before it gives up and leaves its file as
-// saved, told so: nobody waits on a person inside the lock, so this is file work alone, a save of
-// gigabytes on a fast disk. Longer would freeze the waiting host for what a slow disk takes.
-constexpr DWORD kRewriteLockWait = 15000;
+// How long a save waits on a holder that makes no progress before it leaves its file as saved,
+// told so.
+constexpr DWORD kStalledLockWait = 3000;
 
 } // namespace eolwise

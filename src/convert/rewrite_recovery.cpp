@@ -1,17 +1,16 @@
 #include "convert/rewrite_recovery.h"
 
 #include "convert/content_comparison.h"
-#include "convert/content_pieces.h"
+#include "convert/disk_paths.h"
+#include "convert/document_hold.h"
+#include "convert/earlier_note_recovery.h"
+#include "convert/journal.h"
 #include "convert/own_files.h"
-#include "convert/rewrite_file.h"
+#include "convert/recovery_steps.h"
 #include "convert/rewrite_lock.h"
-#include "convert/rewrite_record.h"
-#include "convert/tell_user.h"
 #include "framework/file.h"
+#include "framework/file_code_page.h"
 #include "framework/file_exception.h"
-#include "framework/owners.h"
-
-#include <sddl.h>
 
 #include <new>
 #include <string>
@@ -24,252 +23,238 @@ namespace {
 using framework::File;
 using framework::FileException;
 
-// At the start a note may belong to another host's running rewrite: a short wait, and it is left
-// to the next rewrite, which looks for one too.
-constexpr DWORD kRecoveryLockWait = 2000;
-
 // FAT keeps last-write times to 2 seconds.
 constexpr ULONGLONG kTimeSlack = 2 * 10000000ull;
+
+// What a journal given over to the user is called: no longer a journal's name.
+constexpr char kGivenExtension[] = ".saved";
 
 ULONGLONG AsNumber(FILETIME time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-// Errors that say a folder or its drive can't be reached now, rather than that a file is gone.
-bool Unreachable(DWORD error) {
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_NOT_READY ||
-           error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME ||
-           error == ERROR_NETNAME_DELETED || error == ERROR_DEV_NOT_EXIST ||
-           error == ERROR_INVALID_DRIVE || error == ERROR_NETWORK_UNREACHABLE;
-}
-
-// Whether the note is to stay when recovery is done with it.
-enum class Note { Goes, Stays };
-
-struct Recovery {
-    const RewriteNote& note;
-    bool atStart;
+struct Found {
+    std::string path;
+    bool beside;
+    FILETIME pointed; // when the pointer to one beside its document was written
 };
 
-void TellRestored(const RewriteNote& note) {
-    Tell({"The conversion of the file ", note.document.c_str(),
-          " was interrupted when the program that saved it stopped. The file was restored "
-          "with the content it was saved with."});
-}
+struct Recovery {
+    SaveReport& report;
+    const JournalPlace& place;
+    const Found& found;
+    bool atStart;
+    File journal;
+    JournalRecord record;
+    std::string document; // as the file functions read it here
+};
 
-void TellKept(const RewriteNote& note, const char* what) {
-    Tell({"The conversion of the file ", note.document.c_str(),
-          " was interrupted when the program that saved it stopped, and ", what,
-          ". Its saved content is in ", note.copy.c_str(), "."});
-}
-
-// A note that stays is told once, at the start; a save's own look retries it quietly.
-Note Stays(const Recovery& r, const char* what) {
-    if (r.atStart) {
-        TellKept(r.note, what);
-    }
-    return Note::Stays;
-}
-
-enum class Copy { Ours, NotOurs, Gone, Unreachable };
-
-// Whether the file at the note's copy is the one its rewrite made.
-Copy LookAtCopy(const RewriteNote& note, std::uint64_t& size) {
-    const framework::UniqueFileHandle file(
-        CreateFileA(note.copy.c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    0, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file || !GetFileInformationByHandle(file.get(), &information)) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? Copy::Gone
-               : Unreachable(error)          ? Copy::Unreachable
-                                             : Copy::NotOurs;
-    }
-    size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    if (!note.copyId.empty()) {
-        return FileId::Of(information) == note.copyId ? Copy::Ours : Copy::NotOurs;
-    }
-    if (note.released) {
-        // The released version made its copy before it wrote the note.
-        return Copy::Ours;
-    }
-    // Stopped between making the copy and noting it: an empty file made since the note.
-    return size == 0 && AsNumber(information.ftLastWriteTime) + kTimeSlack >= AsNumber(note.time)
-               ? Copy::Ours
-               : Copy::NotOurs;
-}
-
-// The document is gone (only the released version deleted it): it is made again with the DACL
-// and attributes the note keeps, and the saved content.
-Note RestoreMissing(const Recovery& r) {
+void EndJournal(Recovery& r) {
     try {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (!r.note.dacl.empty() &&
-            !ConvertStringSecurityDescriptorToSecurityDescriptorA(
-                r.note.dacl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-            return Stays(r, "the file could not be made again");
-        }
-        const framework::UniqueLocal<PSECURITY_DESCRIPTOR> owner(descriptor);
-        File copy;
-        copy.Open(r.note.copy.c_str(), File::modeRead);
-        File document;
-        document.Open(r.note.document.c_str(),
-                      File::modeCreate | File::modeNoReplace | File::modeReadWrite, descriptor,
-                      r.note.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-        ContentPieces pieces;
-        if (!pieces.Allocate(kPieceSize) ||
-            pieces.Replace(copy, LineEndingMode::Default, document) != r.note.savedSize) {
-            return Stays(r, "the file could not be made again");
-        }
+        r.journal.Close();
     } catch (const FileException&) {
-        return Stays(r, "the file could not be made again");
+        // Closed all the same.
     }
-    DeleteOwnFile(r.note.copy);
-    TellRestored(r.note);
-    return Note::Goes;
+    DeleteOwnFile(r.found.path);
+    if (r.found.beside) {
+        RemovePointer(r.place, r.found.path);
+    }
 }
 
-// Held without sharing from the comparison to the restore: nobody writes in between.
-Note Restore(const Recovery& r) {
-    const RewriteNote& note = r.note;
+// Left alone for what: the journal is cut to the saved content and given over to the user,
+// who is told where it is.
+void GiveOver(Recovery& r, const char* what) {
+    std::string where = r.found.path;
+    try {
+        CutJournalRecord(r.journal, r.record);
+        r.journal.Close();
+    } catch (const FileException&) {
+        TellKept(r.report, r.document, what, where);
+        return;
+    }
+    if (r.found.beside) {
+        RemovePointer(r.place, r.found.path);
+    } else {
+        const std::string given =
+            where.substr(0, where.size() - (sizeof kJournalExtension - 1)) + kGivenExtension;
+        if (MoveFileA(where.c_str(), given.c_str())) {
+            where = given;
+        }
+    }
+    TellKept(r.report, r.document, what, where);
+}
+
+// A journal that stays is told once, at the start; a save's own look retries it quietly.
+void Stays(const Recovery& r, const char* what) {
+    if (r.atStart) {
+        TellKept(r.report, r.document, what, r.found.path);
+    }
+}
+
+// The document held without sharing from the comparison to the restore: nobody writes between.
+void Restore(Recovery& r) {
+    RewriteLock lock;
+    DWORD error = ERROR_SUCCESS;
+    if (lock.TakeDocument(r.place.key, r.document.c_str(), error) != RewriteLock::Result::Taken) {
+        return; // a save of that document runs: the journal waits for the next start
+    }
     File document;
     try {
-        document.Open(note.document.c_str(), File::modeReadWrite);
+        if (HoldDocument(document, r.document.c_str()) != Hold::Held) {
+            Stays(r, "the file is in use by another program");
+            return;
+        }
     } catch (const FileException& e) {
         if (e.osError() == ERROR_FILE_NOT_FOUND) {
-            return RestoreMissing(r);
+            GiveOver(r, "the file was changed since");
+        } else {
+            Stays(r, "the file could not be opened to be restored");
         }
-        if (HoldsTheCopy(note.document.c_str(), note.copy.c_str())) {
-            DeleteOwnFile(note.copy);
-            return Note::Goes;
-        }
-        return Stays(r, e.cause() == FileException::Cause::SharingViolation
-                            ? "the file is in use by another program"
-                            : "the file could not be opened to be restored");
+        return;
     }
-    const Likeness saved =
-        CompareWithCopy(document.handle(), note.copy.c_str(), LineEndingMode::Default);
-    const Likeness converted = CompareWithCopy(document.handle(), note.copy.c_str(), note.mode);
-    if (saved == Likeness::Same || converted == Likeness::Same) {
-        // Stopped before the document was touched, or after its last write: nothing was lost.
-        DeleteOwnFile(note.copy);
-        return Note::Goes;
-    }
-    if (saved == Likeness::Different && converted == Likeness::Different) {
+    if (GetFileType(document.handle()) != FILE_TYPE_DISK) {
         document.Close();
-        TellKept(note, "the file was changed since");
-        return Note::Goes;
+        GiveOver(r, "the file could not be opened to be restored");
+        return;
+    }
+    Mixture mixture = Mixture::Other;
+    try {
+        File again;
+        again.Open(r.found.path.c_str(), File::modeRead | File::shareAll);
+        mixture = CompareWithJournal(document, r.journal, again, r.record);
+    } catch (const FileException&) {
+        Stays(r, "the file could not be restored");
+        return;
+    }
+    if (mixture == Mixture::Saved || mixture == Mixture::Converted) {
+        // Stopped before the document was touched, or after its last write: nothing was lost.
+        document.Close();
+        EndJournal(r);
+        return;
+    }
+    // What the save can have left, last written no later than it can have left it.
+    FILETIME written = {};
+    if (mixture == Mixture::Other || !GetFileTime(document.handle(), nullptr, nullptr, &written) ||
+        AsNumber(written) > AsNumber(r.record.time) + kTimeSlack) {
+        document.Close();
+        GiveOver(r, "the file was changed since");
+        return;
     }
     try {
-        File copy;
-        copy.Open(note.copy.c_str(), File::modeRead);
-        ContentPieces pieces;
-        if (!pieces.Allocate(kPieceSize) ||
-            pieces.Replace(copy, LineEndingMode::Default, document) != note.savedSize) {
-            return Stays(r, "the file could not be restored");
+        RestoreSavedContent(r.journal, r.record.savedSize, document);
+        document.Close();
+    } catch (const FileException&) {
+        Stays(r, "the file could not be restored");
+        return;
+    }
+    EndJournal(r);
+    TellRestored(r.report, r.document);
+}
+
+void Recover(const JournalPlace& place, const Found& found, bool atStart, SaveReport& report) {
+    Recovery r{report, place, found, atStart, File(), JournalRecord(), std::string()};
+    try {
+        // Shared for reading alone: a running save holds its journal without sharing.
+        r.journal.Open(found.path.c_str(), File::modeReadWrite | File::shareRead);
+    } catch (const FileException& e) {
+        if (found.beside && (e.cause() == FileException::Cause::FileNotFound ||
+                             e.cause() == FileException::Cause::BadPath)) {
+            RemovePointer(place, found.path);
+        }
+        return;
+    }
+    JournalState state = JournalState::Foreign;
+    try {
+        if (OwnedByUser(r.journal.handle())) {
+            state = ReadJournal(r.journal, r.record);
         }
     } catch (const FileException&) {
-        return Stays(r, "the file could not be restored");
+        return;
     }
-    document.Close();
-    DeleteOwnFile(note.copy);
-    TellRestored(note);
-    return Note::Goes;
+    if (state == JournalState::NotWhole && found.beside) {
+        // A file made before its pointer is the user's own, which the save did not replace.
+        FILETIME written = {};
+        GetFileTime(r.journal.handle(), nullptr, nullptr, &written);
+        if (AsNumber(written) + kTimeSlack < AsNumber(found.pointed)) {
+            state = JournalState::Foreign;
+        }
+    }
+    if (state == JournalState::NotWhole) {
+        EndJournal(r);
+        return;
+    }
+    const bool named =
+        framework::NarrowExactly(r.record.document, framework::FileCodePage(), r.document);
+    if (state == JournalState::Foreign ||
+        (found.beside && (!named || BesideJournal(r.document).empty() ||
+                          _stricmp(BesideJournal(r.document).c_str(), found.path.c_str()) != 0))) {
+        // Not a journal of this user's saves: nothing it names is touched.
+        if (found.beside) {
+            RemovePointer(place, found.path);
+        }
+        return;
+    }
+    std::string computer;
+    framework::NarrowExactly(r.record.computer, CP_ACP, computer);
+    if (!computer.empty() && _stricmp(computer.c_str(), ThisComputer().c_str()) != 0) {
+        return; // another computer's, in a profile that roams: its document is there
+    }
+    if (!named) {
+        r.document = framework::AsShown(r.record.document);
+        GiveOver(r, "the file could not be opened to be restored");
+        return;
+    }
+    if (!IsLocalDiskPath(r.document)) {
+        GiveOver(r, "the file could not be opened to be restored");
+        return;
+    }
+    Restore(r);
 }
 
-void TellNotFound(const RewriteNote& note) {
-    Tell({"The file ", note.document.c_str(),
-          " was being converted when the program stopped; its saved content could not be found "
-          "in ",
-          note.copy.c_str(), "."});
-}
-
-Note Recover(const Recovery& r) {
-    const RewriteNote& note = r.note;
-    if (!note.computer.empty() && _stricmp(note.computer.c_str(), ThisComputer().c_str()) != 0) {
-        // A roaming profile's note: its files are on another computer.
-        return Note::Stays;
-    }
-    const std::string folder = note.released ? TemporaryFolder() : note.folder;
-    if (!IsOwnName(note.copy, folder, ".tmp") && !IsBesideName(note.copy, note.document)) {
-        // Not a note of ours: no file it names is touched.
-        return Note::Goes;
-    }
-    std::uint64_t size = 0;
-    const Copy copy = LookAtCopy(note, size);
-    if (note.stage != NoteStage::Rewriting) {
-        // Stopped before the document was touched, or after it was whole on the disk.
-        if (copy == Copy::Ours) {
-            DeleteOwnFile(note.copy);
+std::vector<Found> Journals(const JournalPlace& place) {
+    std::vector<Found> journals;
+    const std::string folder = JournalFolder(place);
+    if (!folder.empty()) {
+        WIN32_FIND_DATAA found;
+        const HANDLE find = FindFirstFileA((folder + "eol*" + kJournalExtension).c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string path = folder + found.cFileName;
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    IsOwnName(path, folder, kJournalExtension)) {
+                    journals.push_back({path, false, {}});
+                }
+            } while (FindNextFileA(find, &found));
+            FindClose(find);
         }
-        return Note::Goes;
     }
-    if (copy == Copy::Unreachable) {
-        if (r.atStart) {
-            TellNotFound(note);
+    for (const JournalPointer& pointer : ReadPointers(place)) {
+        if (IsLocalDiskPath(pointer.journal)) {
+            journals.push_back({pointer.journal, true, pointer.time});
+        } else {
+            RemovePointer(place, pointer.journal);
         }
-        return Note::Stays;
     }
-    if (copy != Copy::Ours || size != note.savedSize) {
-        TellNotFound(note);
-        return Note::Goes;
-    }
-    return Restore(r);
-}
-
-// The notes in the temporary folder, as their files' paths.
-std::vector<std::string> NoteFiles() {
-    std::vector<std::string> paths;
-    const std::string folder = TemporaryFolder();
-    if (folder.empty()) {
-        return paths;
-    }
-    WIN32_FIND_DATAA found;
-    const HANDLE find = FindFirstFileA((folder + "eol*" + kNoteExtension).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) {
-        return paths;
-    }
-    do {
-        const std::string path = folder + found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            IsOwnName(path, folder, kNoteExtension)) {
-            paths.push_back(path);
-        }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return paths;
+    return journals;
 }
 
 } // namespace
 
-void RecoverWithLockHeld(const framework::RegistryValue& place, bool atStart) {
-    RewriteNote note;
-    const NoteState state = ReadNote(place, note);
-    if (state == NoteState::Unreadable ||
-        (state == NoteState::Read && Recover({note, atStart}) == Note::Goes)) {
-        framework::RemoveValue(place);
-    }
-    for (const std::string& path : NoteFiles()) {
-        RewriteNote noted;
-        const NoteState read = ReadNoteFile(path, noted);
-        if (read == NoteState::Unreadable ||
-            (read == NoteState::Read && Recover({noted, atStart}) == Note::Goes)) {
-            DeleteOwnFile(path);
-        }
+void RecoverJournals(const JournalPlace& place, bool atStart, SaveReport& report) {
+    for (const Found& found : Journals(place)) {
+        Recover(place, found, atStart, report);
     }
 }
 
-void RecoverInterruptedRewrite(const framework::RegistryValue& place) noexcept {
+SaveReport RecoverInterruptedSaves(const JournalPlace& place) noexcept {
+    SaveReport report;
     try {
-        RewriteLock lock;
-        DWORD error = ERROR_SUCCESS;
-        if (lock.Take(place, kRecoveryLockWait, error) == RewriteLock::Result::Taken) {
-            RecoverWithLockHeld(place, true);
-        }
+        RecoverJournals(place, true, report);
+        RecoverEarlierNotes(place, true, report);
     } catch (const std::bad_alloc&) {
-        // Nothing was touched; the notes stay for the next start.
+        // Nothing was touched that is not whole again; what is left stays for the next start.
     }
+    return report;
 }
 
 } // namespace eolwise

@@ -41,12 +41,15 @@ void File::Open(const char* path, unsigned flags, PSECURITY_DESCRIPTOR security,
         Fail(ERROR_ACCESS_DENIED);
     }
     SECURITY_ATTRIBUTES made = {sizeof(made), security, FALSE};
-    handle_ = UniqueFileHandle(CreateFileA(path,
-                                           readWrite ? GENERIC_READ | GENERIC_WRITE
-                                           : write   ? GENERIC_WRITE
-                                                     : GENERIC_READ,
-                                           0, security != nullptr ? &made : nullptr, disposition,
-                                           attributes, nullptr));
+    handle_ = UniqueFileHandle(
+        CreateFileA(path,
+                    readWrite ? GENERIC_READ | GENERIC_WRITE
+                    : write   ? GENERIC_WRITE
+                              : GENERIC_READ,
+                    (flags & shareAll) != 0 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                    : (flags & shareRead) != 0 ? FILE_SHARE_READ
+                                               : 0,
+                    security != nullptr ? &made : nullptr, disposition, attributes, nullptr));
     if (!handle_) {
         Fail();
     }
@@ -103,6 +106,18 @@ void File::SeekToBegin() {
     }
     LONG high = 0;
     if (SetFilePointer(handle_.get(), 0, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+        Fail();
+    }
+}
+
+void File::SeekTo(std::uint64_t offset) {
+    if (FaultInjected(FaultSite::Seek)) {
+        Fail(ERROR_SEEK);
+    }
+    LONG high = static_cast<LONG>(offset >> 32);
+    if (SetFilePointer(handle_.get(), static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
         GetLastError() != NO_ERROR) {
         Fail();
     }

@@ -23,6 +23,10 @@ public:
         modeCreate = 0x1000,
         // With modeCreate: fail with ERROR_FILE_EXISTS instead of emptying a file that exists.
         modeNoReplace = 0x2000,
+        // Others may read the file while this handle holds it.
+        shareRead = 0x4000,
+        // Others may read, write and delete it: for a second look at a file another handle holds.
+        shareAll = 0x8000,
     };
 
     File() = default;
@@ -47,6 +51,9 @@ public:
 
     // Moves back to the first byte, for a second pass over the file.
     void SeekToBegin();
+
+    // Moves to offset bytes from the start, which may lie past the end.
+    void SeekTo(std::uint64_t offset);
 
     // Writes all count bytes, or raises DiskFull for the ones that did not fit.
     void Write(const void* buffer, std::uint32_t count);

@@ -81,6 +81,29 @@ LONG FlushValue(const RegistryValue& value) {
     return opened != ERROR_SUCCESS ? opened : RegFlushKey(key.get());
 }
 
+LONG ReadValueNames(HKEY root, const char* key, std::vector<std::string>& names) {
+    names.clear();
+    UniqueRegKey opened;
+    const LONG open = OpenKey(root, key, KEY_QUERY_VALUE, opened);
+    if (open != ERROR_SUCCESS) {
+        return open == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : open;
+    }
+    for (DWORD index = 0;; ++index) {
+        char name[MAX_PATH + 1];
+        DWORD length = sizeof name;
+        const LONG read =
+            RegEnumValueA(opened.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (read == ERROR_NO_MORE_ITEMS) {
+            return ERROR_SUCCESS;
+        }
+        if (read == ERROR_SUCCESS) {
+            names.emplace_back(name, length);
+        } else if (read != ERROR_MORE_DATA) {
+            return read;
+        }
+    }
+}
+
 LONG RemoveValue(const RegistryValue& value) {
     UniqueRegKey key;
     const LONG opened = OpenKey(value.root, value.key, KEY_SET_VALUE, key);

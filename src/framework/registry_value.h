@@ -31,6 +31,9 @@ LONG ReadStrings(const RegistryValue& value, std::vector<std::string>& strings);
 // Makes the value's key durable on the disk (a costly call: it writes out the whole hive).
 LONG FlushValue(const RegistryValue& value);
 
+// The names of the values in the key at root; none when there is no such key.
+LONG ReadValueNames(HKEY root, const char* key, std::vector<std::string>& names);
+
 // Removes the value; a value that is not there counts as removed.
 LONG RemoveValue(const RegistryValue& value);
 

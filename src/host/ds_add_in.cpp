@@ -8,6 +8,7 @@
 #include "host/document_indentation.h"
 #include "host/host_allocation.h"
 #include "host/rewrite_note_value.h"
+#include "host/save_rewrite.h"
 #include "resource.h"
 #include "settings/editorconfig_setting.h"
 
@@ -61,7 +62,7 @@ HRESULT DSAddIn::OnConnection(IApplication* application, VARIANT_BOOL firstTime,
     }
     cookie_ = cookie;
     // A rewrite that a host left unended when it died is recovered before this one saves.
-    RecoverInterruptedRewrite(RewriteNoteValue());
+    ShowSaveReport(RecoverInterruptedSaves(RewriteJournalPlace()));
 
     ComPtr<Commands> commands = NewHostObject<Commands>();
     RETURN_HR_IF(E_OUTOFMEMORY, commands == nullptr);

@@ -13,6 +13,10 @@
 
 namespace eolwise {
 
+void ShowSaveReport(const SaveReport& report) noexcept {
+    report.ForEachMessage([](const char* text) { framework::ShowMessageBox(text, MB_OK); });
+}
+
 void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, LineEndingMode mode,
                           bool followEditorConfig) noexcept {
     const RulesFollowed followed{followEditorConfig, FollowGitAttributes};
@@ -50,7 +54,7 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, L
                                       MB_OK);
             return;
         }
-        RewriteFile(path.c_str(), mode, RewriteNoteValue());
+        ShowSaveReport(RewriteFile(path.c_str(), SaveTransform{mode}, RewriteJournalPlace()));
     } catch (const std::bad_alloc&) {
         // No room for the path or the rules: nothing was touched.
     }

@@ -1,3 +1,4 @@
+#include "convert/binary_content.h"
 #include "convert/content_pieces.h"
 #include "convert/line_ending_transforms.h"
 #include "framework/fault_injection.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,18 +47,28 @@ protected:
         return Converted(pieceSize, mode);
     }
 
-    // The same for the content that from_ holds.
+    // The same for the content that from_ holds. The pass says whether its output differs.
     std::string Converted(std::uint32_t pieceSize, LineEndingMode mode) {
         ContentPieces pieces;
-        EXPECT_TRUE(pieces.Allocate(pieceSize));
+        // Pieces of pieceSize whatever the content's size.
+        EXPECT_TRUE(pieces.Allocate(pieceSize, ~0ull));
         File from;
         from.Open(from_.c_str(), File::modeRead);
         File to;
         to.Open(to_.c_str(), File::modeCreate | File::modeWrite);
-        pieces.Convert(from, mode, to);
+        const ContentPieces::Passed passed =
+            pieces.Convert(from, from.GetLength(), eolwise::SaveTransform{mode},
+                           [&](const ContentPieces::Piece& piece) {
+                               to.Write(piece.output, piece.outputCount);
+                               return true;
+                           });
         to.Close();
         from.Close();
-        return ReadWholeFile(to_);
+        const std::string output = ReadWholeFile(to_);
+        EXPECT_EQ(passed.differs, output != ReadWholeFile(from_))
+            << "pieces of " << pieceSize << ": [" << Spelled(ReadWholeFile(from_)) << "]";
+        EXPECT_EQ(passed.written, output.size());
+        return output;
     }
 
     ScratchFolder folder_{"eolwise-pieces-test"};
@@ -128,16 +140,17 @@ bool CountReads(framework::FaultSite site) {
     return false;
 }
 
-// The copy reads no piece past the first one with a NUL, and writes none from there on.
-TEST_F(ContentPiecesTest, NulSearchStopsAtThePieceThatHoldsOne) {
+// A pass reads no more than the content holds, and none past the piece at which its sink stops
+// it: here the first one with a NUL, as the save's copy pass does.
+TEST_F(ContentPiecesTest, APassReadsWhatTheContentHoldsUpToWhereItsSinkStops) {
     const struct {
         std::string content;
         bool holdsNul;
         int reads;
     } rows[] = {
-        {"", false, 1},
+        {"", false, 0},
         {"abcdefghij", false, 3},
-        {"abcdefgh", false, 3},
+        {"abcdefgh", false, 2},
         {std::string("abcdefgh\0j", 10), true, 3},
         {std::string("ab\0defghij", 10), true, 1},
         {std::string("abcd\0fghij", 10), true, 2},
@@ -145,24 +158,66 @@ TEST_F(ContentPiecesTest, NulSearchStopsAtThePieceThatHoldsOne) {
     for (const auto& row : rows) {
         ASSERT_TRUE(WriteWholeFile(from_, row.content));
         ContentPieces pieces;
-        ASSERT_TRUE(pieces.Allocate(4));
+        ASSERT_TRUE(pieces.Allocate(4, row.content.size()));
         File file;
         file.Open(from_.c_str(), File::modeRead);
-        File copy;
-        copy.Open(to_.c_str(), File::modeCreate | File::modeWrite);
+        std::string passedOn;
         g_reads = 0;
-        std::uint64_t copied = 0;
         const framework::FaultHook previous = framework::SetFaultHook(CountReads);
-        const bool found = pieces.CopyUnlessNul(file, copy, copied);
+        const ContentPieces::Passed passed = pieces.Convert(
+            file, row.content.size(), eolwise::SaveTransform{},
+            [&](const ContentPieces::Piece& piece) {
+                if (eolwise::IsBinaryContent(piece.input, piece.inputCount)) {
+                    return false;
+                }
+                passedOn.append(reinterpret_cast<const char*>(piece.input), piece.inputCount);
+                return true;
+            });
         framework::SetFaultHook(previous);
-        copy.Close();
         const std::size_t nul = row.content.find('\0');
         const std::size_t expected = row.holdsNul ? nul / 4 * 4 : row.content.size();
-        EXPECT_EQ(ReadWholeFile(to_), row.content.substr(0, expected))
-            << "copied of [" << Spelled(row.content) << "]";
-        EXPECT_EQ(copied, expected);
-        EXPECT_EQ(found, row.holdsNul) << "[" << Spelled(row.content) << "]";
+        EXPECT_EQ(passedOn, row.content.substr(0, expected))
+            << "passed on of [" << Spelled(row.content) << "]";
+        EXPECT_EQ(passed.stopped, row.holdsNul) << "[" << Spelled(row.content) << "]";
         EXPECT_EQ(g_reads, row.reads) << "pieces read of [" << Spelled(row.content) << "]";
+    }
+}
+
+// A pass that needs to know only whether the output differs converts no piece after the one
+// that shows it does, and still reads the whole content.
+TEST_F(ContentPiecesTest, APassForWhetherItDiffersStopsConvertingOnceItDoes) {
+    const std::string content = "ab\r\ncd\r\nef";
+    ASSERT_TRUE(WriteWholeFile(from_, content));
+    ContentPieces pieces;
+    ASSERT_TRUE(pieces.Allocate(3, content.size()));
+    File file;
+    file.Open(from_.c_str(), File::modeRead);
+    std::vector<std::uint32_t> outputs;
+    std::string input;
+    const ContentPieces::Passed passed = pieces.Convert(
+        file, content.size(), eolwise::SaveTransform{LineEndingMode::Unix},
+        [&](const ContentPieces::Piece& piece) {
+            outputs.push_back(piece.outputCount);
+            input.append(reinterpret_cast<const char*>(piece.input), piece.inputCount);
+            return true;
+        },
+        ContentPieces::Output::UntilItDiffers);
+    EXPECT_EQ(input, content);
+    EXPECT_TRUE(passed.differs);
+    // "ab" (its CR held back), then "\ncd" of "\r\ncd": it differs; nothing converted after.
+    EXPECT_EQ(outputs, (std::vector<std::uint32_t>{2, 3, 0, 0}));
+}
+
+// A small content's pieces take no more memory than it holds; a large one's, a piece's.
+TEST_F(ContentPiecesTest, MemoryIsSizedToTheContent) {
+    const struct {
+        std::uint64_t content;
+        std::uint32_t piece;
+    } rows[] = {{0, 1}, {4096, 4096}, {1 << 20, 1 << 20}, {5ull << 30, 1 << 20}};
+    for (const auto& row : rows) {
+        ContentPieces pieces;
+        ASSERT_TRUE(pieces.Allocate(1 << 20, row.content));
+        EXPECT_EQ(pieces.pieceSize(), row.piece) << "for " << row.content << " bytes";
     }
 }
 

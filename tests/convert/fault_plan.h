@@ -7,6 +7,7 @@
 #include "framework/fault_injection.h"
 
 #include "message_box_recorder.h"
+#include "rewrite_fixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -18,7 +19,8 @@ using framework::FaultSite;
 
 // Which file operation of one rewrite fails: the failAt-th (counted from 1, 0 for none), the
 // alsoFailAt-th too, the failOccurrence-th of those at failSite, and with failPutBack every
-// truncation after one of those failed, so that nothing can be put back. Records every
+// truncation after one of those failed, so that nothing can be put back (a put back ends by
+// setting the length). Records every
 // operation it was asked about.
 struct FaultPlan {
     int failAt = 0;
@@ -108,15 +110,15 @@ inline std::string NamedKeeper(const std::vector<RecordedMessageBox>& boxes) {
 
 // The clean run's operations, for a plan that makes one of them fail.
 inline std::vector<FaultSite> CleanRun(const std::string& path, eolwise::LineEndingMode mode,
-                                       const framework::RegistryValue& record,
+                                       const eolwise::JournalPlace& place,
                                        std::uint32_t pieceSize = eolwise::kPieceSize) {
     FaultPlan clean;
     FaultScope faults(clean);
-    eolwise::RewriteFile(path.c_str(), mode, record, pieceSize);
+    Save(path.c_str(), eolwise::SaveTransform{mode}, place, pieceSize);
     return clean.sites;
 }
 
-// The document's first write: the first write after its truncation.
+// The document's first write: the first write after the journal's flush.
 inline int DocumentWrite(const std::vector<FaultSite>& sites) {
-    return PlaceAfter(sites, FaultSite::Truncate, FaultSite::Write);
+    return PlaceAfter(sites, FaultSite::Flush, FaultSite::Write);
 }

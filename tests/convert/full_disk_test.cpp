@@ -1,13 +1,15 @@
 #include "convert/rewrite_file.h"
 
+#include "fault_plan.h"
 #include "rewrite_fixture.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 // A real full disk: EOLWISE_FULL_DISK names the root of a 64 KiB file system of this test's own.
 class FullDiskTest : public RewriteFixture {
@@ -51,12 +53,14 @@ std::string BareLines() {
     return text;
 }
 
-TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
+// The growth is reserved before the first byte is written over: the full disk is found with the
+// document untouched.
+TEST_F(FullDiskTest, GrowthOnAFullDiskLeavesTheDocumentAsSaved) {
     const std::string saved = BareLines();
     FillLeaving(saved.size() + 8 * 1024);
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
               "The disk is full: the file " + document + " could not be written.");
@@ -65,14 +69,42 @@ TEST_F(FullDiskTest, WriteOnAFullDiskPutsTheSavedContentBack) {
                                   << saved.size() << " saved";
 }
 
-// A full temporary folder takes neither the note nor the copy: the note goes to the registry,
-// the copy beside the document, and the save converts without a word.
-TEST_F(FullDiskTest, AFullTemporaryFolderSendsTheCopyBesideTheDocument) {
+// Another writer takes every free block as the save begins to write the document: a conversion
+// that shrinks it writes over its own blocks, frees none before it is done, and needs none.
+TEST_F(FullDiskTest, AShrinkingSaveNeedsNoFreeBlock) {
+    std::string saved;
+    while (saved.size() < 24 * 1024) {
+        saved += "a\r\n";
+    }
+    const std::string document = disk_ + "\\notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, saved));
+    bool filled = false;
+    FaultPlan plan;
+    plan.onEach = [&](FaultSite site, int) {
+        const bool flushed =
+            std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Flush) != 0;
+        if (flushed && !filled && site == FaultSite::Write) {
+            filled = true;
+            FillLeaving(0);
+        }
+    };
+    {
+        FaultScope faults(plan);
+        Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+    }
+    EXPECT_TRUE(filled);
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    EXPECT_EQ(ReadWholeFile(document).size(), saved.size() * 2 / 3) << "not converted";
+}
+
+// A full journal folder can't take the journal: it goes beside the document, and the save
+// converts without a word.
+TEST_F(FullDiskTest, AFullJournalFolderSendsTheJournalBesideTheDocument) {
     FillLeaving(0);
-    UseTemporaryFolder(disk_);
+    place_.folder = disk_ + "\\";
     const std::string document = documents_ / "notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, BareLines()));
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     const std::string content = ReadWholeFile(document);
     EXPECT_EQ(content.size(), BareLines().size() * 3 / 2) << "the document was not converted";
@@ -80,15 +112,15 @@ TEST_F(FullDiskTest, AFullTemporaryFolderSendsTheCopyBesideTheDocument) {
     EXPECT_FALSE(FileExists(document + ".tmp"));
 }
 
-// Neither the temporary folder nor the document's own folder takes the copy: the document is
-// left alone, and the message names the copy beside it.
-TEST_F(FullDiskTest, NoRoomForTheCopyAnywhereLeavesTheDocumentAlone) {
+// Neither the journal folder nor the document's own folder takes the journal: the document is
+// left alone, and the message names the journal beside it.
+TEST_F(FullDiskTest, NoRoomForTheJournalAnywhereLeavesTheDocumentAlone) {
     const std::string saved = BareLines();
     FillLeaving(saved.size() + 4 * 1024);
     const std::string document = disk_ + "\\notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, saved));
-    UseTemporaryFolder(disk_);
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    place_.folder = disk_ + "\\";
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + document +
                                              ".tmp - error " + std::to_string(ERROR_DISK_FULL));

@@ -9,7 +9,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 class LinkedDocumentTest : public RewriteFixture {
 protected:
@@ -26,17 +25,21 @@ protected:
 };
 
 // Through a link to the document, and through a link to its folder (as a junction is), with
-// the copy in the temporary folder and beside the link: the target is converted, the link stays.
+// the journal in its folder and beside the link: the target is converted, the link stays.
 TEST_F(LinkedDocumentTest, ADocumentReachedThroughALinkHasItsTargetConverted) {
     const std::string target = folder_ + "\\shared\\common.h";
     for (const char* link : {"o2\\common.h", "junction\\common.h"}) {
         for (bool beside : {false, true}) {
-            SCOPED_TRACE(std::string(link) + (beside ? ", copy beside" : ""));
+            SCOPED_TRACE(std::string(link) + (beside ? ", journal beside" : ""));
             messages_.clear();
-            UseTemporaryFolder(beside ? documents_ / "no-such-folder" : temporaryFolder_);
+            if (beside) {
+                WithoutJournalFolder();
+            } else {
+                place_.folder = journalFolder_ + "\\";
+            }
             ASSERT_TRUE(WriteWholeFile(target, "a\r\nb\r\n"));
             const std::string path = folder_ + "\\" + link;
-            RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
             EXPECT_EQ(ReadWholeFile(target), "a\nb\n");
             EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
             EXPECT_FALSE(FileExists(path + ".tmp"));
@@ -48,7 +51,7 @@ TEST_F(LinkedDocumentTest, ADocumentReachedThroughALinkHasItsTargetConverted) {
 // The script checks its mode afterwards.
 TEST_F(LinkedDocumentTest, APrivateDocumentIsConverted) {
     const std::string path = folder_ + "\\private.txt";
-    RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     EXPECT_EQ(ReadWholeFile(path), "a\nb\n");
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }

@@ -1,13 +1,15 @@
 // The Windows side of the power-cut sweep (power_cut_sweep.py): one save to be traced, and the
 // add-in's recovery on each state that a cut could leave.
 //
-//   power_cut_driver save DOCUMENT MODE PIECE_SIZE TEMP_FOLDER
-//   power_cut_driver recover TEMP_FOLDER NOTE_VALUES
+//   power_cut_driver save DOCUMENT MODE PIECE_SIZE JOURNAL_FOLDER
+//   power_cut_driver recover JOURNAL_FOLDER POINTER_VALUES
 //
-// The rewrite's note lives in a key of this program's own. NOTE_VALUES lists the values that key
-// holds after the cut, one a line: "NAME TYPE HEX", the data as the registry stores it (UTF-16
-// for strings); an empty file leaves the key empty. Every message box is recorded instead of
-// shown, and printed as one line, "message: TEXT".
+// The journals live in JOURNAL_FOLDER (made where missing, if its parent is there), and the
+// pointers to journals beside their documents in a key of this program's own. POINTER_VALUES
+// lists the values that key holds after the cut, one a line: "NAME TYPE DATA", the name in UTF-16
+// and the data as the registry stores it (UTF-16 for strings), both in hex; an empty file leaves
+// the key empty. Every message that the save or the recovery reports is printed as one line,
+// "message: TEXT".
 #include "convert/line_ending_mode.h"
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_recovery.h"
@@ -27,17 +29,15 @@
 namespace {
 
 constexpr char kNoteKey[] = "Software\\Eolwise tests\\power-cut";
-const framework::RegistryValue kNotePlace = {HKEY_CURRENT_USER, kNoteKey, "RewriteInProgress"};
 
-void PrintMessages(const MessageBoxRecorder& messages) {
-    for (const RecordedMessageBox& box : messages.boxes()) {
-        std::printf("message: %s\n", box.text.c_str());
-    }
+// The journals in folder (made where missing, if its parent is there), the pointers and the
+// earlier note in the key above.
+eolwise::JournalPlace Place(const char* folder) {
+    return {HKEY_CURRENT_USER, kNoteKey, "RewriteInProgress", std::string(folder) + "\\"};
 }
 
-void UseTemporaryFolder(const char* folder) {
-    SetEnvironmentVariableA("TMP", folder);
-    SetEnvironmentVariableA("TEMP", folder);
+void PrintMessages(const eolwise::SaveReport& report) {
+    report.ForEachMessage([](const char* text) { std::printf("message: %s\n", text); });
 }
 
 std::vector<BYTE> FromHex(const std::string& hex) {
@@ -48,9 +48,13 @@ std::vector<BYTE> FromHex(const std::string& hex) {
     return bytes;
 }
 
-// Makes the note's key hold exactly the values listed in the file at path.
-bool PutNoteValues(const char* path) {
+void ForgetKeys() {
     RegDeleteKeyA(HKEY_CURRENT_USER, kNoteKey);
+}
+
+// Makes the key hold exactly the values listed in the file at path.
+bool PutPointerValues(const char* path) {
+    ForgetKeys();
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kNoteKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
@@ -65,44 +69,45 @@ bool PutNoteValues(const char* path) {
         std::string name, hex;
         DWORD type = 0;
         fields >> name >> type >> hex;
-        const std::wstring wideName(name.begin(), name.end());
+        const std::vector<BYTE> spelled = FromHex(name);
+        const std::wstring wideName(reinterpret_cast<const wchar_t*>(spelled.data()),
+                                    spelled.size() / sizeof(wchar_t));
         const std::vector<BYTE> data = FromHex(hex);
         put = RegSetValueExW(key, wideName.c_str(), 0, type, data.data(),
                              static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
     }
     RegCloseKey(key);
     if (!put) {
-        std::fprintf(stderr, "cannot write the note's values from %s\n", path);
+        std::fprintf(stderr, "cannot write the pointers' values from %s\n", path);
     }
     return put;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: power_cut_driver save DOCUMENT MODE PIECE_SIZE TEMP_FOLDER\n"
-                         "       power_cut_driver recover TEMP_FOLDER NOTE_VALUES\n");
+    std::fprintf(stderr, "usage: power_cut_driver save DOCUMENT MODE PIECE_SIZE JOURNAL_FOLDER\n"
+                         "       power_cut_driver recover JOURNAL_FOLDER POINTER_VALUES\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Nothing of the add-in's may wait for a click.
     MessageBoxRecorder messages;
     if (argc == 6 && std::strcmp(argv[1], "save") == 0) {
-        UseTemporaryFolder(argv[5]);
-        RegDeleteKeyA(HKEY_CURRENT_USER, kNoteKey);
+        ForgetKeys();
         const auto mode = static_cast<eolwise::LineEndingMode>(std::atoi(argv[3]));
-        eolwise::RewriteFile(argv[2], mode, kNotePlace,
-                             static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
-        PrintMessages(messages);
+        const eolwise::SaveReport report =
+            eolwise::RewriteFile(argv[2], eolwise::SaveTransform{mode}, Place(argv[5]),
+                                 static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+        PrintMessages(report);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "recover") == 0) {
-        UseTemporaryFolder(argv[2]);
-        if (!PutNoteValues(argv[3])) {
+        if (!PutPointerValues(argv[3])) {
             return 1;
         }
-        eolwise::RecoverInterruptedRewrite(kNotePlace);
-        PrintMessages(messages);
+        PrintMessages(eolwise::RecoverInterruptedSaves(Place(argv[2])));
         return 0;
     }
     return Usage();

@@ -4,17 +4,20 @@ leave, each recovered by a fresh start of the add-in's recovery.
 
   power_cut_sweep.py WINE_RUN DRIVER WORK_FOLDER
 
-Four steps for each save (10 KiB and 3 MiB in a temporary folder of its own, 10 KiB with that
-folder missing, so that the copy goes beside the document and the note into the registry):
+Four steps for each save (10 KiB and 3 MiB with a journal folder of its own, 10 KiB with that
+folder's parent missing, so that the journal goes beside the document and a pointer to it into
+the registry):
   record   the save runs under strace, and so does the prefix's wineserver (under Wine the server
            opens, creates, renames and deletes files and holds the registry; the program itself
-           writes, truncates and flushes). The server's request log (-d1) shows the note's values.
+           writes, truncates and flushes). The server's request log (-d1) shows the pointers.
   model    the operations, merged by time, replayed up to every cut point: metadata (create,
            rename, unlink, link, size changes) in order; each file's data as of its last flush,
            with the writes since then in every subset while they are few, else all lost or all
            kept (a lost write past the old end leaves zeros, as NTFS's valid data length does);
-           the registry's note as of any of its writes since the last RegFlushKey, or none.
-  replay   each distinct state made anew in the save's own folder, then the driver's recovery.
+           the registry's pointers as of any of their writes since the last RegFlushKey, or none.
+  replay   each distinct state made anew in the save's own folder, the document last written
+           when the save began (the save sets that time, which NTFS keeps for its handle; Wine's
+           writes move it), then the driver's recovery.
   check    the document holds the saved content or its conversion, or a message names a file
            that holds the saved content. States that recovery ends without a word but with files
            of the save left behind are listed, with the messages of a save that follows: one
@@ -29,16 +32,19 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
 
-# (size, temporary folder): the folder of the save's own, or one that is missing, so that the
-# copy goes beside the document and the note into the registry.
-SAVES = [(10 * 1024, "temp"), (3 * 1024 * 1024, "temp"), (10 * 1024, "missing")]
+# (size, journal folder): the folder of the save's own, or one whose parent is missing, so that
+# the journal goes beside the document and a pointer to it into the registry.
+SAVES = [(10 * 1024, os.path.join("missing", "journals")), (10 * 1024, "journals"),
+         (3 * 1024 * 1024, "journals")]
 MODE_WINDOWS = 2
 PIECE_SIZE = 1 << 20
-NOTE_KEY = "power-cut"  # last part of the driver's note key
+NOTE_KEY = "power-cut"  # last part of the driver's key, which holds the pointers
+JOURNAL_MARK = b"EolJrnl\x01"  # the last bytes of a journal
 SKIP = 77
 
 # The system calls that matter, and those that place data (file positions, fds).
@@ -125,10 +131,11 @@ def record(wine, driver, root, temp, saved, traces):
     """Runs one save of root/doc.txt under strace, its wineserver too; returns the trace files."""
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
-    if temp == "temp":
+    if temp == "journals":
         os.makedirs(os.path.join(root, temp))
     with open(os.path.join(root, "doc.txt"), "wb") as f:
         f.write(saved)
+    began = os.stat(os.path.join(root, "doc.txt")).st_mtime
     shutil.rmtree(traces, ignore_errors=True)
     os.makedirs(traces)
     server = subprocess.Popen(
@@ -159,7 +166,7 @@ def record(wine, driver, root, temp, saved, traces):
                          % (save.returncode, save.stdout, save.stderr))
     with open(os.path.join(root, "doc.txt"), "rb") as f:
         converted = f.read()
-    return sorted(os.path.join(traces, n) for n in os.listdir(traces)), converted
+    return sorted(os.path.join(traces, n) for n in os.listdir(traces)), converted, began
 
 
 # ---------------------------------------------------------------------------------------------
@@ -413,7 +420,8 @@ REQUEST = re.compile(r"^([0-9a-f]{4}): (\w+)\((.*)\)( = (\w+)(.*))?\s*$")
 
 
 def quoted_name(fields):
-    return re.search(r'name=L"((?:[^"\\]|\\.)*)"', fields).group(1)
+    """A name as the server's log quotes it, its backslashes doubled: a pointer's is a path."""
+    return re.search(r'name=L"((?:[^"\\]|\\.)*)"', fields).group(1).replace("\\\\", "\\")
 
 
 def registry_events(lines):
@@ -608,16 +616,16 @@ class Machine:
             data = ("unflushed writes: " + ", ".join(said)) if said else "all flushed"
             for index, (change, note) in enumerate(self.note_versions):
                 if index == len(self.note_versions) - 1:
-                    which = "note as last written" if note else "no note"
+                    which = "pointers as last written" if note else "no pointer"
                 elif not note:
-                    which = "note never reached the disk"
+                    which = "pointers never reached the disk"
                 else:
-                    which = "note as of an earlier write (change %d)" % change
+                    which = "pointers as of an earlier write (change %d)" % change
                 yield files, numbers, note, "%s; %s" % (data, which)
 
 
 def note_variant(description):
-    if "never reached" in description or "no note" in description:
+    if "never reached" in description or "no pointer" in description:
         return "absent"
     return "earlier" if "earlier" in description else "present"
 
@@ -654,14 +662,33 @@ def all_states(events, initial):
 # replay and check
 
 def number_forms(number):
-    """How a note may spell a file's number: as Windows' file index, in hex, in text or UTF-16."""
-    forms = []
+    """How a note may spell a file's number: as Windows' file index, in hex, in text or UTF-16,
+    or in 8 bytes as a journal's record keeps it."""
+    forms = [struct.pack("<Q", number)]
     for text in ("%016x" % number, "%016X" % number):
         forms += [text.encode(), text.encode("utf-16-le")]
     return forms
 
 
-def materialise(root, files, numbers, note, note_file):
+def fnv1a(data):
+    value = 2166136261
+    for byte in data:
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return value
+
+
+def rechecked(data):
+    """A journal whose record was renumbered, with its record's check made again."""
+    if not data.endswith(JOURNAL_MARK) or len(data) < 16:
+        return data
+    size = struct.unpack("<I", data[-16:-12])[0]
+    if size > len(data) - 16:
+        return data
+    fields = data[-16 - size:-16]
+    return data[:-12] + struct.pack("<I", fnv1a(fields)) + JOURNAL_MARK
+
+
+def materialise(root, files, numbers, note, note_file, began):
     """Makes the state's files anew. A file made anew has a number of its own: where the note
     names a file by its number, it is given the new one, so that the state says what it said."""
     shutil.rmtree(root, ignore_errors=True)
@@ -686,10 +713,13 @@ def materialise(root, files, numbers, note, note_file):
     for path, content in files.items():
         if content is not None and renumbered(content) != content:
             with open(path, "wb") as f:
-                f.write(renumbered(content))
+                f.write(rechecked(renumbered(content)))
+    document = os.path.join(root, "doc.txt")
+    if os.path.exists(document):
+        os.utime(document, (began, began))
     with open(note_file, "w") as f:
         for name, (kind, data) in sorted(note.items()):
-            f.write("%s %d %s\n" % (name, kind, renumbered(data).hex()))
+            f.write("%s %d %s\n" % (name.encode("utf-16-le").hex(), kind, renumbered(data).hex()))
 
 
 def check(root, saved, converted, messages):
@@ -706,8 +736,10 @@ def check(root, saved, converted, messages):
             path = os.path.join(folder, name)
             if any(windows_path(path).lower() in m.lower() for m in messages):
                 with open(path, "rb") as f:
-                    if f.read() == saved:
-                        return None
+                    data = f.read()
+                # The saved content alone, or a journal that holds it.
+                if data == saved or (data.startswith(saved) and data.endswith(JOURNAL_MARK)):
+                    return None
     if held is None:
         return "the document is missing"
     if held and not held.strip(b"\0"):
@@ -747,12 +779,13 @@ def sweep(wine, driver, work, size, temp):
     SHOWN_ROOT[0] = root
     saved = saved_text(size)
     start = time.time()
-    trace_files, converted = record(wine, driver, root, temp, saved, os.path.join(work, "trace"))
+    trace_files, converted, began = record(wine, driver, root, temp, saved,
+                                           os.path.join(work, "trace"))
     if converted != saved.replace(b"\n", b"\r\n"):
         raise SystemExit("power-cut sweep: the traced save did not convert the document")
     events = operations(trace_files, root)
     initial = {root: None, os.path.join(root, "doc.txt"): saved}
-    if temp == "temp":
+    if temp == "journals":
         initial[os.path.join(root, temp)] = None
     check_model(events, initial, root, converted)
     states = all_states(events, initial)
@@ -767,7 +800,7 @@ def sweep(wine, driver, work, size, temp):
     try:
         for files, numbers, note, description, variant in states:
             counts.setdefault(variant, [0, 0])[0] += 1
-            materialise(root, files, numbers, note, note_file)
+            materialise(root, files, numbers, note, note_file, began)
             run = wine.run([driver, "recover", temp_folder, windows_path(note_file)])
             messages = [l[len("message: "):] for l in run.stdout.splitlines()
                         if l.startswith("message: ")]
@@ -784,10 +817,10 @@ def sweep(wine, driver, work, size, temp):
         wine.stop_server()
     took = time.time() - start
     traced = sum(e.kind != "identity" for e in events)
-    by_note = ", ".join("note %s: %d, %d lost" % (k, v[0], v[1]) for k, v in sorted(counts.items()))
-    print("%d KiB save, %s temporary folder: %d operations traced, %d states (%s), %d lost; "
+    by_note = ", ".join("pointers %s: %d, %d lost" % (k, v[0], v[1]) for k, v in sorted(counts.items()))
+    print("%d KiB save, %s journal folder: %d operations traced, %d states (%s), %d lost; "
           "%.1f s (%.1f s record and model)"
-          % (size // 1024, "its" if temp == "temp" else "a missing", traced, len(states), by_note,
+          % (size // 1024, "its" if temp == "journals" else "a missing", traced, len(states), by_note,
              len(lost), took, recorded))
     if left:
         holding = [l for l in left if any(data for _, _, data in l[1])]

@@ -7,7 +7,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 // A real read-only volume: EOLWISE_READ_ONLY_VOLUME names the root of a file system of this
 // test's own, mounted read-only, that holds notes.txt.
@@ -26,12 +25,12 @@ protected:
 };
 
 // A document on a read-only volume can't be held for writing: the failure is reported, nobody
-// is told that the document is lost, and no copy of it is made.
+// is told that the document is lost, and no journal of it is made.
 TEST_F(ReadOnlyVolumeTest, ADocumentThatCantBeReplacedIsNotCalledLost) {
     const std::string document = volume_ + "\\notes.txt";
     const std::string saved = "one\ntwo\r\nthree\n";
     ASSERT_EQ(ReadWholeFile(document), saved);
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_EQ(ReadWholeFile(document), saved);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text.find("could not be restored"), std::string::npos)
@@ -39,13 +38,13 @@ TEST_F(ReadOnlyVolumeTest, ADocumentThatCantBeReplacedIsNotCalledLost) {
     EXPECT_NE(messages_.boxes()[0].text.find(document), std::string::npos) << MessageTexts();
 }
 
-// A read-only temporary folder takes neither the note nor the copy: the note goes to the
-// registry, the copy beside the document, and the save converts without a word.
-TEST_F(ReadOnlyVolumeTest, AReadOnlyTemporaryFolderSendsTheCopyBesideTheDocument) {
-    UseTemporaryFolder(volume_);
+// A read-only journal folder can't take the journal: it goes beside the document, and the save
+// converts without a word.
+TEST_F(ReadOnlyVolumeTest, AReadOnlyJournalFolderSendsTheJournalBesideTheDocument) {
+    place_.folder = volume_ + "\\";
     const std::string document = documents_ / "notes.txt";
     ASSERT_TRUE(WriteWholeFile(document, "one\ntwo\r\nthree\n"));
-    RewriteFile(document.c_str(), LineEndingMode::Windows, record_);
+    Save(document.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     EXPECT_EQ(ReadWholeFile(document), "one\r\ntwo\r\nthree\r\n");
     EXPECT_FALSE(FileExists(document + ".tmp"));

@@ -53,7 +53,6 @@ void* operator new(std::size_t size) {
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 using RewriteAllocationTest = RewriteFixture;
 
@@ -65,26 +64,26 @@ TEST_F(RewriteAllocationTest, EveryFailingAllocationKeepsTheSavedContent) {
     const std::string saved = "one\ntwo\r\nthree\n";
     const std::string converted = "one\r\ntwo\r\nthree\r\n";
     for (bool beside : {false, true}) {
-        UseTemporaryFolder(temporaryFolder_);
+        place_.folder = journalFolder_ + "\\";
         if (beside) {
-            WithoutTemporaryFolder();
+            WithoutJournalFolder();
         }
         int allocations = 0;
         {
             const std::string path = Document("sweep.txt", saved);
             const CountedAllocations counted(0);
-            RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
             allocations = g_allocations;
         }
         ASSERT_GT(allocations, 0) << "operator new is not the one this program replaced";
         for (int n = 1; n <= allocations; ++n) {
-            SCOPED_TRACE(std::string(beside ? "beside" : "temporary folder") + ", allocation #" +
+            SCOPED_TRACE(std::string(beside ? "beside" : "journal folder") + ", allocation #" +
                          std::to_string(n) + " of " + std::to_string(allocations) + " failing");
             messages_.clear();
             const std::string path = Document("sweep.txt", saved);
             {
                 const CountedAllocations counted(n);
-                RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+                Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
             }
             const std::string content = ReadWholeFile(path);
             EXPECT_TRUE(content == saved || content == converted)

@@ -1,5 +1,6 @@
 #include "convert/line_ending_transforms.h"
 #include "convert/rewrite_file.h"
+#include "convert/rewrite_recovery.h"
 #include "framework/fault_injection.h"
 
 #include "fault_plan.h"
@@ -10,11 +11,12 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 using RewriteFileTest = RewriteFixture;
 
-TEST_F(RewriteFileTest, EmptyAndUnchangedFilesAreStillWrittenAnew) {
+// A transform that changes nothing writes nothing: not the document, whose time stays, nor a
+// journal, in one piece or in many.
+TEST_F(RewriteFileTest, UnchangedFilesAreLeftAsSaved) {
     const struct {
         LineEndingMode mode;
         std::string content;
@@ -25,12 +27,25 @@ TEST_F(RewriteFileTest, EmptyAndUnchangedFilesAreStillWrittenAnew) {
         {LineEndingMode::Windows, "already\r\nwindows\r\n"},
     };
     for (const auto& row : rows) {
-        const std::string path = Document("same.txt", row.content);
-        RewriteFile(path.c_str(), row.mode, record_);
-        EXPECT_EQ(ReadWholeFile(path), row.content) << "mode " << static_cast<int>(row.mode);
-        EXPECT_NE(LastWriteTime(path), AsNumber(LongAgo()))
-            << "mode " << static_cast<int>(row.mode) << ", " << row.content.size()
-            << " bytes: not written anew";
+        for (std::uint32_t pieceSize : {4u, eolwise::kPieceSize}) {
+            SCOPED_TRACE("mode " + std::to_string(static_cast<int>(row.mode)) + ", " +
+                         std::to_string(row.content.size()) + " bytes in pieces of " +
+                         std::to_string(pieceSize));
+            const std::string path = Document("same.txt", row.content);
+            FaultPlan plan;
+            {
+                FaultScope faults(plan);
+                Save(path.c_str(), eolwise::SaveTransform{row.mode}, place_, pieceSize);
+            }
+            EXPECT_EQ(ReadWholeFile(path), row.content);
+            EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo())) << "written anew";
+            EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Flush), 0)
+                << Spell(plan.sites);
+            if (pieceSize != 4) {
+                EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Write), 0)
+                    << "a journal for content of one piece: " << Spell(plan.sites);
+            }
+        }
     }
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
@@ -61,7 +76,7 @@ TEST_F(RewriteFileTest, LargeFileComesOutAsAWholeConversionWould) {
         expected.resize(mode == LineEndingMode::Unix ? eolwise::ConvertToUnix(bytes, n, out)
                                                      : eolwise::ConvertToWindows(bytes, n, out));
         const std::string path = Document("large.txt", content);
-        RewriteFile(path.c_str(), mode, record_);
+        Save(path.c_str(), eolwise::SaveTransform{mode}, place_);
         const std::string got = ReadWholeFile(path);
         const auto mismatch =
             std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
@@ -102,12 +117,31 @@ TEST_F(RewriteFileTest, ContentWithANulByteIsLeftAsSaved) {
     for (const auto& file : files) {
         for (LineEndingMode mode : {LineEndingMode::Unix, LineEndingMode::Windows}) {
             const std::string path = Document(file.name, file.content);
-            RewriteFile(path.c_str(), mode, record_, 1024);
+            Save(path.c_str(), eolwise::SaveTransform{mode}, place_, 1024);
             EXPECT_EQ(ReadWholeFile(path), file.content)
                 << file.name << " changed in mode " << static_cast<int>(mode);
             EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()))
                 << file.name << " written anew in mode " << static_cast<int>(mode);
         }
+    }
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// Names that Windows before 11, and Wine, take for devices, and a device path: each save is left
+// alone at once, without a word and with nothing made anywhere.
+TEST_F(RewriteFileTest, ADocumentThatIsNotAFileOnADiskIsLeftAlone) {
+    const std::string paths[] = {documents_ / "nul.c", documents_ / "con.txt", documents_ / "aux.h",
+                                 documents_ / "COM1 .txt", "\\\\.\\pipe\\eolwise-test"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        FaultPlan plan;
+        const DWORD start = GetTickCount();
+        {
+            FaultScope faults(plan);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
+        }
+        EXPECT_LT(GetTickCount() - start, 1000u);
+        EXPECT_TRUE(plan.sites.empty()) << Spell(plan.sites);
     }
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
@@ -120,7 +154,7 @@ TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
     FaultPlan plan;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     EXPECT_EQ(std::count(plan.sites.begin(), plan.sites.end(), FaultSite::Write), 0)
         << "wrote while the document could not be held for writing: " << Spell(plan.sites);
@@ -130,96 +164,69 @@ TEST_F(RewriteFileTest, ReadOnlyDocumentIsReportedAndKept) {
     EXPECT_NE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
-// The copy and the note are files of the add-in's own naming in the temporary folder, open to
-// the user and SYSTEM only, and both go at the end.
-TEST_F(RewriteFileTest, TheCopyAndTheNoteAreFilesOfItsOwnInTheTemporaryFolder) {
+// The journal is one file of the add-in's own naming in the journal folder, owned by the user
+// and open to the user and SYSTEM only, that holds the content and its record; nothing goes to
+// the temporary folder; the journal goes at the end.
+TEST_F(RewriteFileTest, TheJournalIsAFileOfItsOwnInTheJournalFolder) {
     const std::string path = Document("named.txt", "a\nb");
     std::vector<std::string> during;
-    std::vector<std::string> dacls;
-    long long copySize = -1;
+    std::vector<std::string> temporary;
+    std::string dacl;
+    long long size = -1;
     FaultPlan plan;
     plan.atFirstFlush = [&] {
-        during = FilesIn(temporaryFolder_, "*.note");
-        for (const std::string& file : FilesIn(temporaryFolder_, "*.tmp")) {
-            during.push_back(file);
-            copySize = SizeOf(file);
-        }
-        for (const std::string& file : during) {
-            dacls.push_back(DaclOf(file));
+        during = FilesIn(journalFolder_);
+        temporary = FilesIn(temporaryFolder_);
+        if (!during.empty()) {
+            dacl = DaclOf(during[0]);
+            size = SizeOf(during[0]);
         }
     };
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
-    ASSERT_EQ(during.size(), 2u) << "files in the temporary folder while the rewrite ran";
-    const std::regex own(std::regex_replace(temporaryFolder_, std::regex("\\\\"), "\\\\") +
-                         "\\\\eol[0-9A-F]{1,4}\\.(note|tmp)");
-    for (const std::string& file : during) {
-        EXPECT_TRUE(std::regex_match(file, own)) << file;
-    }
-    EXPECT_EQ(copySize, 3) << "the copy's size";
-    const std::string dacl = PrivateDacl(documents_.path());
-    EXPECT_EQ(dacl.find(";WD)"), std::string::npos) << dacl << " lets everyone in";
-    for (const std::string& each : dacls) {
-        EXPECT_EQ(each, dacl);
-    }
+    ASSERT_EQ(during.size(), 1u) << "files in the journal folder while the save ran";
+    EXPECT_TRUE(temporary.empty()) << temporary[0];
+    const std::regex own(std::regex_replace(journalFolder_, std::regex("\\\\"), "\\\\") +
+                         "\\\\eol[0-9A-F]{1,4}\\.journal");
+    EXPECT_TRUE(std::regex_match(during[0], own)) << during[0];
+    EXPECT_GT(size, 3) << "the journal's size: the content and its record";
+    const std::string expected = PrivateDacl(documents_.path());
+    EXPECT_EQ(expected.find(";WD)"), std::string::npos) << expected << " lets everyone in";
+    EXPECT_EQ(dacl, expected);
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
-TEST_F(RewriteFileTest, WithoutATemporaryFolderTheCopyGoesBesideTheDocument) {
-    WithoutTemporaryFolder();
+// Where the journal folder can't be made, the journal goes beside the document, named by a
+// pointer on the disk before it is made.
+TEST_F(RewriteFileTest, WithoutAJournalFolderTheJournalGoesBesideTheDocument) {
+    WithoutJournalFolder();
     const std::string path = Document("notes.txt", "a\r\nb");
-    bool besideDuring = false;
+    long long besideSize = -1;
+    std::vector<eolwise::JournalPointer> pointers;
     FaultPlan plan;
-    plan.atFirstFlush = [&] { besideDuring = SizeOf(path + ".tmp") == 4; };
+    plan.atFirstFlush = [&] {
+        besideSize = SizeOf(path + ".tmp");
+        pointers = eolwise::ReadPointers(place_);
+    };
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     }
-    EXPECT_TRUE(besideDuring) << path << ".tmp did not hold the copy";
+    EXPECT_GT(besideSize, 4) << path << ".tmp did not hold the journal";
+    ASSERT_EQ(pointers.size(), 1u);
+    EXPECT_EQ(pointers[0].journal, path + ".tmp");
     EXPECT_FALSE(FileExists(path + ".tmp"));
     EXPECT_EQ(ReadWholeFile(path), "a\nb");
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
-// The system's temporary name takes 14 characters beyond its folder (backslash included): a
-// folder that leaves fewer is not handed to it, and the copy goes beside the document.
-TEST_F(RewriteFileTest, TemporaryFolderWithoutRoomForANameIsNotUsed) {
-    for (const std::size_t length : {MAX_PATH - 14, MAX_PATH - 13}) {
-        SCOPED_TRACE("a temporary folder of " + std::to_string(length) + " characters");
-        const std::string base = documents_ / "";
-        const std::string folder = base + std::string(length - 1 - base.size(), 't');
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
-        UseTemporaryFolder(folder);
-        char reported[MAX_PATH] = {};
-        ASSERT_EQ(GetTempPathA(MAX_PATH, reported), length) << reported;
-        const std::string path = Document("notes.txt", "a\r\nb");
-        std::vector<std::string> inFolder;
-        bool beside = false;
-        FaultPlan plan;
-        plan.atFirstFlush = [&] {
-            inFolder = FilesIn(folder, "*.tmp");
-            beside = FileExists(path + ".tmp");
-        };
-        {
-            FaultScope faults(plan);
-            RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
-        }
-        const bool fits = length + 14 <= MAX_PATH;
-        EXPECT_EQ(inFolder.size(), fits ? 1u : 0u) << "copies in the temporary folder";
-        EXPECT_EQ(beside, !fits) << "a copy beside the document";
-        EXPECT_EQ(ReadWholeFile(path), "a\nb");
-        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
-        EXPECT_TRUE(FilesIn(folder).empty()) << "a copy was left in the temporary folder";
-        RemoveDirectoryA(folder.c_str());
-    }
-}
-
-// Without a temporary folder, a document whose name with ".tmp" would pass MAX_PATH is refused
-// before any copy is made; one a character shorter is converted.
+// Without a journal folder, a document whose name with ".tmp" would pass MAX_PATH is refused
+// before any journal is made; one a character shorter is converted.
 TEST_F(RewriteFileTest, DocumentWithoutRoomForTheNameBesideItIsRefused) {
-    WithoutTemporaryFolder();
+    WithoutJournalFolder();
     const std::string folder = documents_ / std::string(150, 'd');
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << GetLastError();
     for (const std::size_t length : {MAX_PATH - 5, MAX_PATH - 4}) {
@@ -228,7 +235,7 @@ TEST_F(RewriteFileTest, DocumentWithoutRoomForTheNameBesideItIsRefused) {
         const std::string path = Document(std::string(150, 'd') + "\\" + name, "a\r\nb");
         ASSERT_EQ(path.size(), length);
         messages_.clear();
-        RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
         if (length + sizeof(".tmp") <= MAX_PATH) {
             EXPECT_EQ(ReadWholeFile(path), "a\nb");
             EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -247,10 +254,10 @@ TEST_F(RewriteFileTest, DocumentWithoutRoomForTheNameBesideItIsRefused) {
 }
 
 TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
-    WithoutTemporaryFolder();
+    WithoutJournalFolder();
     const std::string path = Document("notes.txt", "a\r\nb");
     const std::string mine = UserFile(path + ".tmp", "the user's own");
-    RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, "Failed to copy to temporary file " + mine + " - error " +
                                              std::to_string(ERROR_FILE_EXISTS));
@@ -259,41 +266,81 @@ TEST_F(RewriteFileTest, UsersOwnTmpFileBesideTheDocumentIsNeverReplaced) {
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
-// The order that makes every stop recoverable, in pieces of two bytes here: the document held
-// first; the note made before the copy, and naming the copy once it is made; the copy whole and
-// flushed; the note flushed; only then the document emptied and written through the same
-// handle, and flushed before the note and then the copy go.
-TEST_F(RewriteFileTest, TheCopyAndTheNoteAreOnTheDiskBeforeTheDocumentIsTouched) {
-    const std::string path = Document("order.txt", "a\nb");
+// What makes every stop recoverable, in one piece and in pieces of two bytes, for a conversion
+// that grows the file and one that shrinks it: nothing touches the document (its length, its
+// time) before the journal's flush ends; the journal goes only after the document's own flush,
+// with the document whole; and no save flushes more than these two.
+TEST_F(RewriteFileTest, TheJournalIsOnTheDiskBeforeTheDocumentIsTouchedAndGoesAfterIt) {
+    const struct {
+        LineEndingMode mode;
+        std::string saved;
+        std::string converted;
+    } rows[] = {
+        {LineEndingMode::Windows, "a\nb\nc", "a\r\nb\r\nc"},
+        {LineEndingMode::Unix, "a\r\nb\r\nc", "a\nb\nc"},
+    };
+    for (const auto& row : rows) {
+        for (std::uint32_t pieceSize : {2u, eolwise::kPieceSize}) {
+            SCOPED_TRACE("mode " + std::to_string(static_cast<int>(row.mode)) + ", pieces of " +
+                         std::to_string(pieceSize));
+            const std::string path = Document("order.txt", row.saved);
+            int flushes = 0;
+            bool touchedEarly = false;
+            std::string atDelete = "(no delete)";
+            int flushesAtDelete = -1;
+            FaultPlan plan;
+            plan.onEach = [&](FaultSite site, int) {
+                if (flushes == 0 && (SizeOf(path) != static_cast<long long>(row.saved.size()) ||
+                                     LastWriteTime(path) != AsNumber(LongAgo()))) {
+                    touchedEarly = true;
+                }
+                if (site == FaultSite::Delete && flushesAtDelete < 0) {
+                    atDelete = ReadWholeFile(path);
+                    flushesAtDelete = flushes;
+                }
+                flushes += site == FaultSite::Flush ? 1 : 0;
+            };
+            {
+                FaultScope faults(plan);
+                Save(path.c_str(), eolwise::SaveTransform{row.mode}, place_, pieceSize);
+            }
+            EXPECT_FALSE(touchedEarly)
+                << "the document changed before the journal's flush: " << Spell(plan.sites);
+            EXPECT_EQ(flushesAtDelete, 2) << Spell(plan.sites);
+            EXPECT_EQ(atDelete, row.converted) << "the document as the journal went";
+            EXPECT_EQ(flushes, 2) << Spell(plan.sites);
+            EXPECT_EQ(ReadWholeFile(path), row.converted);
+        }
+    }
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+}
+
+// The journal folder refuses the first piece, one that the conversion leaves as it is: the save
+// is not taken for one that changes nothing, and goes on beside the document.
+TEST_F(RewriteFileTest, AJournalRefusedAtAnUnchangedPieceGoesBesideTheDocument) {
+    const std::string path = Document("late.txt", "abcde\nf\n");
     FaultPlan plan;
+    plan.failSite = FaultSite::Write;
+    plan.failOccurrence = 1;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_, 2);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_, 4);
     }
-    EXPECT_EQ(Spell(plan.sites),
-              "lock, allocate, hold, open, "                     // the document, held
-              "open, apply security, seek, write, "              // the note
-              "open, apply security, seek, write, "              // the copy, then the note
-              "seek, read, write, read, write, flush, "          // the copy filled, flushed
-              "seek, write, flush, "                             // the note: rewriting
-              "seek, truncate, seek, read, write, read, write, " // the document emptied, written
-              "flush, seek, write, "                             // it is durable; the note: done
-              "close, close, delete, delete, "                   // the note, then the copy
-              "close");                                          // the document
-    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+    EXPECT_EQ(ReadWholeFile(path), "abcde\r\nf\r\n");
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
 }
 
 TEST_F(RewriteFileTest, FullDiskOnWritePutsTheSavedContentBack) {
     const std::string path = Document("full.txt", "a\nb\n");
     FaultPlan plan;
-    plan.failAt = DocumentWrite(CleanRun(path, LineEndingMode::Windows, record_));
+    plan.failAt = DocumentWrite(CleanRun(path, LineEndingMode::Windows, place_));
     Document("full.txt", "a\nb\n");
     messages_.clear();
     std::string whileShown;
     messages_.onShow([&] { whileShown = ReadWholeFile(path); });
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
@@ -309,7 +356,7 @@ TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
     plan.failOccurrence = 1;
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text,
@@ -318,57 +365,52 @@ TEST_F(RewriteFileTest, FailedAllocationLeavesTheDocumentAsSaved) {
     EXPECT_EQ(LastWriteTime(path), AsNumber(LongAgo()));
 }
 
-// Nothing can put the saved content back: the copy stays, the user is told where, and the note
-// stays too, so that the next start or save puts it back.
-TEST_F(RewriteFileTest, FailedPutBackKeepsTheCopyAndTheNoteAndSaysWhere) {
+// Nothing can put the saved content back: the journal stays, the user is told where the saved
+// content is, and the next start finds the document as recovery knows it.
+TEST_F(RewriteFileTest, FailedPutBackKeepsTheJournalAndSaysWhere) {
     const std::string path = Document("lost.txt", "a\nb\n");
     FaultPlan plan;
-    plan.failAt = DocumentWrite(CleanRun(path, LineEndingMode::Windows, record_));
+    plan.failAt = DocumentWrite(CleanRun(path, LineEndingMode::Windows, place_));
     plan.failPutBack = true;
     Document("lost.txt", "a\nb\n");
     messages_.clear();
     {
         FaultScope faults(plan);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     }
     ASSERT_EQ(messages_.boxes().size(), 2u) << MessageTexts();
     const std::string keeper = NamedKeeper(messages_.boxes());
     EXPECT_EQ(messages_.boxes()[1].text, "The file " + path +
                                              " could not be restored. Its saved content is in " +
                                              keeper + ".");
-    EXPECT_EQ(ReadWholeFile(keeper), "a\nb\n");
-    EXPECT_EQ(FilesIn(temporaryFolder_, "*.note").size(), 1u) << "the note";
+    EXPECT_EQ(ReadWholeFile(keeper).substr(0, 4), "a\nb\n");
+    EXPECT_EQ(FilesIn(journalFolder_), std::vector<std::string>{keeper});
     messages_.clear();
-    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
-    EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n") << MessageTexts();
-    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-    EXPECT_NE(messages_.boxes()[0].text.find("was restored with the content it was saved with"),
-              std::string::npos)
-        << MessageTexts();
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(path), "a\nb\n") << MessageTexts();
     EXPECT_FALSE(FileExists(keeper));
 }
 
-// Every file operation of one rewrite fails in turn, alone and with the put-back failing too,
-// with the copy and its note in the temporary folder and with the copy beside the document and
-// the note in the registry. The content goes in pieces of four bytes, one of them ending with
-// the CR of a CR LF, so that a read or write fails also in a middle piece. After each, the
-// document holds the saved or the converted bytes, or a message names the file that holds the
-// saved ones; the user is told of every outcome but the conversion; and nothing else is left,
-// but a file whose own delete failed.
+// Every file operation of one save fails in turn, alone and with the put-back failing too, with
+// the journal in its folder and beside the document. The content goes in pieces of four bytes, one
+// of them ending with the CR of a CR LF, so that a read or write fails also in a middle piece.
+// After each, the document holds the saved or the converted bytes, or a message names the file that
+// holds the saved ones; the user is told of every outcome but the conversion; and nothing else is
+// left, but a file whose own delete failed.
 TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
     const std::string saved = "one\ntwo\r\nthree\n";
     const std::string converted = "one\r\ntwo\r\nthree\r\n";
     const std::uint32_t pieceSize = 4;
     for (bool beside : {false, true}) {
-        UseTemporaryFolder(temporaryFolder_);
+        place_.folder = journalFolder_ + "\\";
         if (beside) {
-            WithoutTemporaryFolder();
+            WithoutJournalFolder();
         }
         const std::vector<FaultSite> sites =
-            CleanRun(Document("sweep.txt", saved), LineEndingMode::Windows, record_, pieceSize);
-        const auto truncated = std::find(sites.begin(), sites.end(), FaultSite::Truncate);
-        ASSERT_EQ(std::count(truncated, sites.end(), FaultSite::Read), 4)
-            << "pieces read after the document was emptied: " << Spell(sites);
+            CleanRun(Document("sweep.txt", saved), LineEndingMode::Windows, place_, pieceSize);
+        const auto flushed = std::find(sites.begin(), sites.end(), FaultSite::Flush);
+        ASSERT_EQ(std::count(flushed, sites.end(), FaultSite::Read), 4)
+            << "pieces read after the journal's flush: " << Spell(sites);
         for (bool failPutBack : {false, true}) {
             for (int n = 1; n <= static_cast<int>(sites.size()); ++n) {
                 const FaultSite failing = sites[n - 1];
@@ -382,7 +424,8 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
                 plan.failPutBack = failPutBack;
                 {
                     FaultScope faults(plan);
-                    RewriteFile(path.c_str(), LineEndingMode::Windows, record_, pieceSize);
+                    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_,
+                         pieceSize);
                 }
                 const std::string content = ReadWholeFile(path);
                 const std::string keeper = NamedKeeper(messages_.boxes());
@@ -393,27 +436,24 @@ TEST_F(RewriteFileTest, EveryFailingOperationKeepsTheSavedContent) {
                                                  << MessageTexts();
                 }
                 if (!keeper.empty()) {
-                    EXPECT_EQ(ReadWholeFile(keeper), saved) << "in " << keeper;
-                    framework::RemoveValue(record_);
+                    EXPECT_EQ(ReadWholeFile(keeper).substr(0, saved.size()), saved)
+                        << "in " << keeper;
                 }
                 if (content != converted) {
                     EXPECT_FALSE(messages_.boxes().empty()) << "a failure went unreported";
                 }
                 std::vector<std::string> left;
                 for (const std::string& file : TemporaryFiles()) {
-                    if (file != keeper &&
-                        (keeper.empty() || file.find(".note") == std::string::npos)) {
+                    if (file != keeper) {
                         left.push_back(file);
                     }
                     DeleteFileA(file.c_str());
                 }
+                ForgetPointers();
                 const std::size_t allowed = failing == FaultSite::Delete ? 1 : 0;
                 EXPECT_LE(left.size(), allowed)
                     << "left behind: " << (left.empty() ? "" : left[0]) << "; " << MessageTexts()
                     << "; operations " << Spell(plan.sites);
-                if (failing == FaultSite::Delete) {
-                    framework::RemoveValue(record_);
-                }
             }
         }
     }

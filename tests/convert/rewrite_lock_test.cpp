@@ -1,5 +1,6 @@
-// The rewrite lock: one for each user in every session, open to that user alone, and nobody
-// waits on a person inside it.
+// The locks of saves: one for each document of each user in every session, open to that user
+// alone; a holder that makes no progress holds up nobody for long, and nobody waits on a person
+// inside one.
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_lock.h"
 #include "framework/worker_thread.h"
@@ -15,7 +16,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 using eolwise::RewriteLock;
 
 std::string ProcessUserSid() {
@@ -65,20 +65,22 @@ std::vector<std::string> Entries(const std::string& dacl) {
 
 class RewriteLockTest : public RewriteFixture {
 protected:
-    // The lock's name for this program's note, in the namespace space.
-    std::string Named(const std::string& space) const {
-        std::string place = recordKey_ + "/RewriteInProgress";
+    // The name of the lock of versions before journals for this program's note, in the
+    // namespace space; the document locks are made the same way.
+    std::string Named(const std::string& space, const char* value) const {
+        std::string place = recordKey_ + "/" + value;
         std::replace(place.begin(), place.end(), '\\', '/');
         return space + "\\Eolwise.Rewrite " + ProcessUserSid() + " " + place;
     }
 
-    // Whether another thread, as another process would, could take the lock at once.
-    bool FreeForOthers() const {
+    // Whether another thread, as another process would, could take the document's lock.
+    bool FreeForOthers(const std::string& document) const {
         bool free = false;
         framework::WorkerThread other([&] {
             RewriteLock lock;
             DWORD error = ERROR_SUCCESS;
-            free = lock.Take(record_, 0, error) == RewriteLock::Result::Taken;
+            free = lock.TakeDocument(place_.key, document.c_str(), error) ==
+                   RewriteLock::Result::Taken;
         });
         other.Join();
         return free;
@@ -89,13 +91,15 @@ protected:
 // that user and the system alone; where a global one is refused (here: another account made the
 // name first and lets nobody in), in the session's own namespace, the same way.
 TEST_F(RewriteLockTest, TheLockIsTheUsersOwn) {
+    // Each row its own lock: a process makes each once, and keeps it.
     const struct {
         const char* name;
         bool globalRefused;
         const char* space;
+        const char* value;
     } rows[] = {
-        {"global", false, "Global"},
-        {"global refused", true, "Local"},
+        {"global", false, "Global", "RewriteInProgress"},
+        {"global refused", true, "Local", "Refused"},
     };
     const std::string sid = ProcessUserSid();
     for (const auto& row : rows) {
@@ -105,20 +109,25 @@ TEST_F(RewriteLockTest, TheLockIsTheUsersOwn) {
                                                                          &nobody, nullptr));
         SECURITY_ATTRIBUTES refusing = {sizeof(refusing), nobody, FALSE};
         const HANDLE squatter =
-            row.globalRefused ? CreateMutexA(&refusing, FALSE, Named("Global").c_str()) : nullptr;
+            row.globalRefused ? CreateMutexA(&refusing, FALSE, Named("Global", row.value).c_str())
+                              : nullptr;
         LocalFree(nobody);
         ASSERT_EQ(squatter != nullptr, row.globalRefused);
         {
             RewriteLock lock;
             DWORD error = ERROR_SUCCESS;
-            ASSERT_EQ(lock.Take(record_, 0, error), RewriteLock::Result::Taken) << error;
-            const HANDLE seen = OpenMutexA(READ_CONTROL, FALSE, Named(row.space).c_str());
-            ASSERT_NE(seen, nullptr) << "no " << Named(row.space) << ": error " << GetLastError();
+            const framework::RegistryValue place = {HKEY_CURRENT_USER, recordKey_.c_str(),
+                                                    row.value};
+            ASSERT_EQ(lock.TakeEarlier(place, 0, error), RewriteLock::Result::Taken) << error;
+            const std::string named = Named(row.space, row.value);
+            const HANDLE seen = OpenMutexA(READ_CONTROL, FALSE, named.c_str());
+            ASSERT_NE(seen, nullptr) << "no " << named << ": error " << GetLastError();
             const std::string dacl = DaclOf(seen);
             CloseHandle(seen);
             EXPECT_EQ(Entries(dacl), (std::vector<std::string>{"A " + sid, "A SY"})) << dacl;
             if (!row.globalRefused) {
-                EXPECT_EQ(OpenMutexA(READ_CONTROL, FALSE, Named("Local").c_str()), nullptr)
+                EXPECT_EQ(OpenMutexA(READ_CONTROL, FALSE, Named("Local", row.value).c_str()),
+                          nullptr)
                     << "a second lock in the session's namespace";
             }
         }
@@ -128,61 +137,111 @@ TEST_F(RewriteLockTest, TheLockIsTheUsersOwn) {
     }
 }
 
-// One rewrite's messages, from its recovery of an earlier note, from a save started again under
-// it (the host's, from anything that let its messages in), and from its own end: none is shown
-// while the lock is held, and each is shown once, in order, on the rewrite's own thread.
-TEST_F(RewriteLockTest, MessagesUnderTheLockWaitForItsRelease) {
-    const std::string lost = documents_ / "lost.txt";
-    const std::string copy = temporaryFolder_ + "\\eol1.tmp";
-    ASSERT_TRUE(WriteWholeFile(copy, "a\nb\n"));
-    ASSERT_EQ(framework::WriteStrings(record_, {"document=" + lost, "copy=" + copy, "mode=2",
-                                                "size=4", "attributes=20"}),
-              ERROR_SUCCESS);
-    const std::string again = Document("again.txt", "c\nd\n");
+std::vector<std::string> Texts(const eolwise::SaveReport& report) {
+    std::vector<std::string> texts;
+    report.ForEachMessage([&](const char* text) { texts.push_back(text); });
+    return texts;
+}
+
+// A save of the same document started again under a save (the host's, from anything that let its
+// messages in) is refused, and one of another document is not held up. None shows anything: each
+// reports what it did, for the host to show once the save let go of the document and its lock.
+TEST_F(RewriteLockTest, ASaveStartedAgainUnderItsLockIsRefusedAndShowsNothing) {
+    const std::string other = Document("other.txt", "c\nd\n");
     const std::string held = Document("held.txt", "e\nf\n");
-    const HANDLE other = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    const DWORD thread = GetCurrentThreadId();
-    std::vector<bool> shownFree;
-    messages_.onShow([&] {
-        EXPECT_EQ(GetCurrentThreadId(), thread);
-        shownFree.push_back(FreeForOthers());
-    });
+    const HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    eolwise::SaveReport again;
+    eolwise::SaveReport another;
     bool startedAgain = false;
+    bool freeUnder = true;
     FaultPlan plan;
     plan.onEach = [&](FaultSite site, int) {
         if (site == FaultSite::Hold && !startedAgain) {
             startedAgain = true;
-            RewriteFile(again.c_str(), LineEndingMode::Windows, record_);
-            EXPECT_TRUE(messages_.boxes().empty()) << "shown under the lock: " << MessageTexts();
+            const eolwise::SaveTransform windows{LineEndingMode::Windows};
+            again = eolwise::RewriteFile(held.c_str(), windows, place_);
+            another = eolwise::RewriteFile(other.c_str(), windows, place_);
+            freeUnder = FreeForOthers(held);
         }
     };
+    eolwise::SaveReport outer;
     {
         FaultScope faults(plan);
-        RewriteFile(held.c_str(), LineEndingMode::Windows, record_);
+        outer = eolwise::RewriteFile(held.c_str(), eolwise::SaveTransform{LineEndingMode::Windows},
+                                     place_);
     }
-    CloseHandle(other);
+    CloseHandle(holder);
     ASSERT_TRUE(startedAgain);
-    const std::vector<std::string> expected = {
-        "The conversion of the file " + lost +
-            " was interrupted when the program that saved it stopped. The file was restored "
-            "with the content it was saved with.",
-        "The file " + again +
-            " was not converted: another saved file was still being converted. It was left as "
-            "saved.",
-        "The file " + held +
-            " is in use by another program. It was left as saved, without conversion.",
-    };
-    std::vector<std::string> shown;
-    for (const RecordedMessageBox& box : messages_.boxes()) {
-        shown.push_back(box.text);
-    }
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(shownFree, std::vector<bool>(shown.size(), true)) << "the lock was still held";
-    EXPECT_EQ(ReadWholeFile(lost), "a\nb\n");
-    EXPECT_EQ(ReadWholeFile(again), "c\nd\n");
+    EXPECT_FALSE(freeUnder) << "the lock was free while its save ran";
+    EXPECT_TRUE(FreeForOthers(held)) << "the lock was held once its save returned";
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    EXPECT_EQ(Texts(again),
+              (std::vector<std::string>{"The file " + held +
+                                        " was not converted: another saved file was still being "
+                                        "converted. It was left as saved."}));
+    EXPECT_TRUE(Texts(another).empty());
+    EXPECT_EQ(another.outcome, eolwise::SaveOutcome::Converted);
+    EXPECT_EQ(Texts(outer), (std::vector<std::string>{
+                                "The file " + held +
+                                " is in use by another program. It was left as saved, without "
+                                "conversion."}));
+    EXPECT_EQ(ReadWholeFile(other), "c\r\nd\r\n");
     EXPECT_EQ(ReadWholeFile(held), "e\nf\n");
+}
+
+// A holder frozen in the middle of a save, as another host stopped in a debugger: a save of
+// another document does not wait at all, and one of the same document gives up within seconds,
+// told so. A holder that moves on is waited for as long as it does.
+TEST_F(RewriteLockTest, OnlyAHolderThatMovesOnIsWaitedFor) {
+    const std::string frozen = Document("frozen.txt", "a\nb\n");
+    const std::string free = Document("free.txt", "c\nd\n");
+    for (bool movesOn : {false, true}) {
+        SCOPED_TRACE(movesOn ? "a holder that moves on" : "a frozen holder");
+        messages_.clear();
+        Document("frozen.txt", "a\nb\n");
+        Document("free.txt", "c\nd\n");
+        const HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        const DWORD holdFor = eolwise::kStalledLockWait + 2000;
+        framework::WorkerThread holder([&] {
+            RewriteLock lock;
+            DWORD error = ERROR_SUCCESS;
+            EXPECT_EQ(lock.TakeDocument(place_.key, frozen.c_str(), error),
+                      RewriteLock::Result::Taken);
+            SetEvent(taken);
+            for (const DWORD start = GetTickCount(); GetTickCount() - start < holdFor;) {
+                Sleep(50);
+                if (movesOn) {
+                    lock.Progress();
+                }
+            }
+        });
+        ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
+        DWORD start = GetTickCount();
+        Save(free.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        EXPECT_LT(GetTickCount() - start, 1000u) << "the save of another document waited";
+        EXPECT_EQ(ReadWholeFile(free), "c\r\nd\r\n");
+        start = GetTickCount();
+        Save(frozen.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+        const DWORD took = GetTickCount() - start;
+        holder.Join();
+        CloseHandle(taken);
+        if (movesOn) {
+            EXPECT_GE(took, eolwise::kStalledLockWait + 1000) << "gave up on a holder at work";
+            EXPECT_EQ(ReadWholeFile(frozen), "a\r\nb\r\n") << MessageTexts();
+            EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+        } else {
+            EXPECT_GE(took, eolwise::kStalledLockWait - 500);
+            EXPECT_LT(took, eolwise::kStalledLockWait + 1500);
+            EXPECT_EQ(ReadWholeFile(frozen), "a\nb\n");
+            ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+            EXPECT_EQ(messages_.boxes()[0].text,
+                      "The file " + frozen +
+                          " was not converted: another saved file was still being converted. It "
+                          "was left as saved.");
+        }
+    }
 }
 
 } // namespace

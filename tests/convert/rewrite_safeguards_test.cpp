@@ -13,7 +13,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RewriteFile;
 
 bool SetDacl(const std::string& path, const char* sddl) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -97,14 +96,14 @@ TEST_F(RewriteSafeguardsTest, TheDocumentStaysTheSameFile) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        UseTemporaryFolder(temporaryFolder_);
+        place_.folder = journalFolder_ + "\\";
         if (row.beside) {
-            WithoutTemporaryFolder();
+            WithoutJournalFolder();
         }
         FaultPlan plan;
         if (row.failWrite) {
             plan.failAt = DocumentWrite(
-                CleanRun(Document("secret.txt", "a\r\nb\r\n"), LineEndingMode::Unix, record_));
+                CleanRun(Document("secret.txt", "a\r\nb\r\n"), LineEndingMode::Unix, place_));
         }
         messages_.clear();
         const std::string path = Document("secret.txt", "a\r\nb\r\n");
@@ -118,7 +117,7 @@ TEST_F(RewriteSafeguardsTest, TheDocumentStaysTheSameFile) {
         ASSERT_EQ(before.links, 2u);
         {
             FaultScope faults(plan);
-            RewriteFile(path.c_str(), LineEndingMode::Unix, record_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
         }
         EXPECT_EQ(ReadWholeFile(path), row.expected) << MessageTexts();
         EXPECT_EQ(ReadWholeFile(other), row.expected) << "the other name";
@@ -141,7 +140,7 @@ TEST_F(RewriteSafeguardsTest, TheDocumentStaysTheSameFile) {
 TEST_F(RewriteSafeguardsTest, TheNameKeepsItsSpellingOnDisk) {
     for (const char* spelled : {"MAIN.CPP", "Main.Cpp"}) {
         const std::string path = Document("main.cpp", "int main()\r\n");
-        RewriteFile((documents_ / spelled).c_str(), LineEndingMode::Unix, record_);
+        Save((documents_ / spelled).c_str(), eolwise::SaveTransform{LineEndingMode::Unix}, place_);
         const std::vector<std::string> names = NamesIn(documents_.path());
         ASSERT_EQ(names.size(), 1u) << spelled;
         EXPECT_EQ(names[0], "main.cpp") << "spelled " << spelled;
@@ -161,7 +160,7 @@ TEST_F(RewriteSafeguardsTest, ADocumentHeldByAnotherProgramIsLeftAsSaved) {
         const HANDLE other = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
                                          nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         CloseHandle(other);
         ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
         EXPECT_EQ(messages_.boxes()[0].text,
@@ -196,7 +195,7 @@ TEST_F(RewriteSafeguardsTest, NoOtherProgramWritesTheDocumentWhileItIsHeld) {
         };
         {
             FaultScope faults(plan);
-            RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+            Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         }
         EXPECT_FALSE(changed) << "another program changed the held document";
         EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
@@ -228,7 +227,7 @@ TEST_F(RewriteSafeguardsTest, NoLineOfAWriterAtWorkIsLost) {
     });
     int saves = 0;
     while (!done.load()) {
-        RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+        Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         ++saves;
     }
     writer.Join();
@@ -239,7 +238,7 @@ TEST_F(RewriteSafeguardsTest, NoLineOfAWriterAtWorkIsLost) {
             << box.text;
     }
     messages_.clear();
-    RewriteFile(path.c_str(), LineEndingMode::Windows, record_);
+    Save(path.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
     std::string expected;
     for (int i = 0; i < kSaved; ++i) {
@@ -265,10 +264,10 @@ TEST_F(RewriteSafeguardsTest, ASaveReportedFromAnotherOnesMessageIsConverted) {
     messages_.onShow([&] {
         if (!nested) {
             nested = true;
-            RewriteFile(second.c_str(), LineEndingMode::Windows, record_);
+            Save(second.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         }
     });
-    RewriteFile(held.c_str(), LineEndingMode::Windows, record_);
+    Save(held.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     CloseHandle(other);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(ReadWholeFile(second), "c\r\nd\r\n");
@@ -297,7 +296,7 @@ TEST_F(RewriteSafeguardsTest, ADocumentWhoseNameTheCodePageLacksIsConvertedByIts
         WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, narrow, sizeof narrow,
                             nullptr, &inexact);
         ASSERT_FALSE(inexact) << "no short name the code page holds";
-        RewriteFile(narrow, LineEndingMode::Unix, record_);
+        Save(narrow, eolwise::SaveTransform{LineEndingMode::Unix}, place_);
         EXPECT_EQ(ReadWholeFile(wide), "a\nb\n");
         EXPECT_EQ(ReadWholeFile(neighbour), "c\r\nd\r\n");
         EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
@@ -336,7 +335,7 @@ TEST_F(RewriteSafeguardsTest, MessagesOfAnOemHostNameTheDocumentAsSpelled) {
             SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
         }
         SetFileApisToOEM();
-        RewriteFile(narrowed(CP_OEMCP).c_str(), LineEndingMode::Windows, record_);
+        Save(narrowed(CP_OEMCP).c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
         SetFileApisToANSI();
         if (other != INVALID_HANDLE_VALUE) {
             CloseHandle(other);

@@ -8,6 +8,7 @@
 #include "rewrite_fixture.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <functional>
@@ -119,23 +120,40 @@ protected:
         return "\"" + WindowsPath(DEVHOST) + "\" " + arguments;
     }
 
-    std::vector<std::string> TemporaryFiles() const { return FilesIn(hostTemp_); }
-
-    static bool NoteInRegistry() {
-        std::vector<std::string> note;
-        return framework::ReadStrings(eolwise::RewriteNoteValue(), note) != ERROR_FILE_NOT_FOUND;
+    // The files of saves: in the temporary folder (none should be), the journal folder, and
+    // beside the document.
+    std::vector<std::string> TemporaryFiles() const {
+        std::vector<std::string> found = FilesIn(hostTemp_);
+        for (const std::string& file : FilesIn(JournalFolder())) {
+            found.push_back(file);
+        }
+        for (const std::string& file : FilesIn(folder_, "*.tmp")) {
+            found.push_back(file);
+        }
+        return found;
     }
 
-    bool NoteLeft() const { return NoteInRegistry() || !FilesIn(hostTemp_, "*.note").empty(); }
+    // The add-in's own journal folder.
+    static std::string JournalFolder() {
+        char data[MAX_PATH] = {};
+        SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, data);
+        return std::string(data) + "\\Eolwise";
+    }
+
+    static std::vector<eolwise::JournalPointer> Pointers() {
+        return eolwise::ReadPointers(eolwise::RewriteJournalPlace());
+    }
+
+    bool JournalLeft() const { return !Pointers().empty() || !TemporaryFiles().empty(); }
 
     // Starts a host that saves the document in Windows mode and ends it, by its own process, as
-    // soon as the document holds part of its conversion. False when the save was over before
-    // that could be seen.
-    bool KillHostMidSave(std::size_t savedSize, std::size_t convertedSize) {
+    // soon as the document was touched (its growth reserved) and its journal is still there.
+    // False when the save was over before that could be seen.
+    bool KillHostMidSave(std::size_t convertedSize) {
         return KillHostWhen([&] {
             WIN32_FILE_ATTRIBUTE_DATA data;
             return GetFileAttributesExA(document_.c_str(), GetFileExInfoStandard, &data) &&
-                   data.nFileSizeLow != savedSize && data.nFileSizeLow < convertedSize;
+                   data.nFileSizeLow == convertedSize && !FilesIn(JournalFolder()).empty();
         });
     }
 
@@ -188,11 +206,11 @@ TEST_F(InterruptedSave, AHostKilledMidSaveIsRecoveredAtTheNextStart) {
     for (int attempt = 0; attempt < 16 && restored < 6; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         WriteAll(document_, saved);
-        if (!KillHostMidSave(saved.size(), converted.size())) {
+        if (!KillHostMidSave(converted.size())) {
             continue;
         }
         ++kills;
-        EXPECT_TRUE(NoteLeft());
+        EXPECT_TRUE(JournalLeft());
         const Output next = RunProgram(Devhost(""));
         EXPECT_EQ(0u, next.exitCode) << next.Text();
         const std::vector<std::string> messages = next.Starting("message:");
@@ -213,20 +231,20 @@ TEST_F(InterruptedSave, AHostKilledMidSaveIsRecoveredAtTheNextStart) {
             EXPECT_TRUE(messages.empty()) << next.Text();
         }
         EXPECT_TRUE(TemporaryFiles().empty()) << TemporaryFiles()[0];
-        EXPECT_FALSE(NoteLeft());
+        EXPECT_FALSE(JournalLeft());
     }
     EXPECT_GE(restored, 3) << kills << " kills in the middle of a save";
 }
 
 // Another program writes the document after the host died: that content stays, and the next
-// start says where the saved content is.
+// start says where the saved content is: the journal, given over to the user.
 TEST_F(InterruptedSave, ADocumentWrittenAfterTheKillIsLeftAlone) {
     const std::string saved = SavedText(24u << 20);
     const std::string converted = WindowsForm(saved);
     bool killed = false;
     for (int attempt = 0; attempt < 10 && !killed; ++attempt) {
         WriteAll(document_, saved);
-        killed = KillHostMidSave(saved.size(), converted.size());
+        killed = KillHostMidSave(converted.size());
     }
     ASSERT_TRUE(killed) << "no kill came in the middle of a save";
     WriteAll(document_, "written after the crash\n");
@@ -243,21 +261,25 @@ TEST_F(InterruptedSave, ADocumentWrittenAfterTheKillIsLeftAlone) {
                          copies[0] + ".") +
                   " (caption \"Eolwise\")",
               messages[0]);
-    EXPECT_TRUE(ReadAll(copies[0]) == saved) << "the copy named is not the saved content";
-    EXPECT_FALSE(NoteLeft());
+    EXPECT_TRUE(ReadAll(copies[0]) == saved) << "the file named is not the saved content";
+    DeleteFileA(copies[0].c_str());
+    EXPECT_FALSE(JournalLeft());
 }
 
-// Hosts killed in the first moments of a save, many times, with the copy beside the document
-// (the temporary folder is missing): as soon as the note is written, and as soon as the copy
-// appears. Whatever each kill left, the next host's save converts the document, says nothing,
-// and leaves no copy or note behind.
+// Hosts killed in the first moments of a save, many times, with the journal beside the document
+// (a file takes the journal folder's name): as soon as the pointer is written, and as soon as
+// the journal appears. Whatever each kill left, the next host's save converts the document, says
+// nothing but that a document it found touched was restored, and leaves no journal or pointer
+// behind.
 TEST_F(InterruptedSave, AHostKilledAsItBeginsLeavesNothingThatBlocksTheNextSave) {
-    SetEnvironmentVariableA("TMP", (folder_ + "\\no-such-folder").c_str());
-    SetEnvironmentVariableA("TEMP", (folder_ + "\\no-such-folder").c_str());
+    const std::string own = JournalFolder();
+    ASSERT_TRUE(FilesIn(own).empty()) << FilesIn(own)[0];
+    RemoveDirectoryA(own.c_str());
+    WriteAll(own, "not a folder");
     const std::string saved = SavedText(64u << 10);
     const std::string beside = document_ + ".tmp";
     const std::function<bool()> moments[] = {
-        [] { return NoteInRegistry(); },
+        [] { return !Pointers().empty(); },
         [&] { return GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES; },
     };
     int kills = 0;
@@ -266,11 +288,17 @@ TEST_F(InterruptedSave, AHostKilledAsItBeginsLeavesNothingThatBlocksTheNextSave)
         WriteAll(document_, saved);
         kills += KillHostWhen(moments[attempt % 2]) ? 1 : 0;
         const Output next = RunProgram(Devhost("--set-mode 2 --save \"" + document_ + "\""));
-        EXPECT_TRUE(next.Starting("message:").empty()) << next.Text();
+        // A kill that came once the document was touched leaves it to be restored at the start.
+        for (const std::string& message : next.Starting("message:")) {
+            EXPECT_NE(message.find("The file was restored with the content it was saved with."),
+                      std::string::npos)
+                << next.Text();
+        }
         EXPECT_TRUE(ReadAll(document_) == WindowsForm(saved)) << "not converted";
         EXPECT_EQ(GetFileAttributesA(beside.c_str()), INVALID_FILE_ATTRIBUTES) << beside << " left";
-        EXPECT_FALSE(NoteLeft());
+        EXPECT_TRUE(Pointers().empty());
     }
+    DeleteFileA(own.c_str());
     EXPECT_GE(kills, 6) << "kills that came in the first moments of a save";
 }
 
@@ -301,7 +329,7 @@ TEST_F(InterruptedSave, TwoHostsSavingOneFileTakeTurns) {
         EXPECT_TRUE(content == converted)
             << content.size() << " bytes, expected " << converted.size();
         EXPECT_TRUE(TemporaryFiles().empty());
-        EXPECT_FALSE(NoteLeft());
+        EXPECT_FALSE(JournalLeft());
     }
 }
 
@@ -346,7 +374,7 @@ TEST_F(InterruptedSave, AHostsMessageHoldsUpNoOtherHostsSave) {
     EXPECT_TRUE(second.Starting("message:").empty()) << second.Text();
     EXPECT_TRUE(ReadAll(document_) == WindowsForm(saved)) << "not converted:\n" << second.Text();
     EXPECT_EQ(0u, first.exitCode) << first.Text();
-    EXPECT_FALSE(NoteLeft());
+    EXPECT_FALSE(JournalLeft());
 }
 
 } // namespace

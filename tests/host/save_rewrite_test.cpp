@@ -41,12 +41,14 @@ TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
         LineEndingMode mode;
         std::string input;
         std::string expected;
+        bool asked; // the document for its name
         bool rewritten;
     } rows[] = {
-        {LineEndingMode::Default, "a\r\nb\nc", "a\r\nb\nc", false},
-        {LineEndingMode::Unix, "a\r\nb\nc\r", "a\nb\nc\r", true},
-        {LineEndingMode::Windows, "a\r\nb\nc\r", "a\r\nb\r\nc\r", true},
-        {static_cast<LineEndingMode>(7), "a\r\nb\nc", "a\r\nb\nc", true},
+        {LineEndingMode::Default, "a\r\nb\nc", "a\r\nb\nc", false, false},
+        {LineEndingMode::Unix, "a\r\nb\nc\r", "a\nb\nc\r", true, true},
+        {LineEndingMode::Windows, "a\r\nb\nc\r", "a\r\nb\r\nc\r", true, true},
+        // No transform: the content is the same, and nothing is written.
+        {static_cast<LineEndingMode>(7), "a\r\nb\nc", "a\r\nb\nc", true, false},
     };
     for (const auto& row : rows) {
         const int mode = static_cast<int>(row.mode);
@@ -57,7 +59,7 @@ TEST_F(SaveRewriteTest, EachModeRewritesTheSavedDocument) {
         EXPECT_EQ(LastWriteTime(path) != AsNumber(LongAgo()), row.rewritten)
             << "mode " << mode << ": the file was " << (row.rewritten ? "not " : "")
             << "written anew";
-        EXPECT_EQ(document->calls()[fakes::kFullName], row.rewritten ? 1 : 0) << "mode " << mode;
+        EXPECT_EQ(document->calls()[fakes::kFullName], row.asked ? 1 : 0) << "mode " << mode;
         EXPECT_EQ(References(document.Get()), 1u) << "mode " << mode;
         EXPECT_TRUE(messages_.boxes().empty()) << "mode " << mode << ": " << MessageTexts();
     }
@@ -220,12 +222,19 @@ TEST_F(SaveRewriteTest, PathIsNarrowedInTheCodePageOfTheFileFunctions) {
     DeleteFileW(neighbour.c_str());
 }
 
-// The copy fails: the message names the temporary file (not the document) and the error that
-// the system gives for that copy, and nothing else changes.
+// The copy fails: the message names the journal (not the document) and the error that the
+// system gives for that copy, and nothing else changes. A document without a name is no file on
+// a disk: nothing is said.
 TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
     const std::string missing = documents_ / "missing.txt";
     const std::string probe = documents_ / "probe";
-    for (const std::string& path : {std::string(), missing}) {
+    {
+        const auto nameless = NewObject<FakeDocument>(std::string());
+        RewriteSavedDocument(application_.Get(), nameless.Get(), LineEndingMode::Unix,
+                             kFollowRules);
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    }
+    for (const std::string& path : {missing}) {
         messages_.clear();
         SetLastError(0);
         EXPECT_FALSE(CopyFileA(path.c_str(), probe.c_str(), FALSE));
@@ -240,8 +249,9 @@ TEST_F(SaveRewriteTest, UncopyableDocumentIsReported) {
                                      std::regex("Failed to copy to temporary file (.*) - error "
                                                 "(-?[0-9]+)")))
             << box.text;
-        EXPECT_EQ(match[1].str().rfind(temporaryFolder_ + "\\eol", 0), 0u)
-            << "temporary path " << match[1] << ", expected one in " << temporaryFolder_;
+        EXPECT_TRUE(std::regex_search(match[1].str(),
+                                      std::regex("\\\\Eolwise\\\\eol[0-9A-F]{1,4}\\.journal$")))
+            << "journal path " << match[1] << ", expected one in the add-in's own folder";
         EXPECT_EQ(match[2].str(), std::to_string(expected)) << "path '" << path << "'";
         EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
         EXPECT_FALSE(FileExists(missing));

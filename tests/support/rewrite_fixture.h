@@ -1,9 +1,13 @@
 #pragma once
 
-// Real files for the rewrite: a folder for the documents and a temporary folder of this test
-// program's own (TMP and TEMP point at it), every message box recorded, and a check after each
-// test that no temporary file was left behind.
+// Real files for the rewrite: a folder for the documents, a journal folder and a temporary folder
+// of this test program's own (TMP and TEMP point at it), every message box recorded, and a check
+// after each test that no journal, pointer or temporary file was left behind.
 
+#include "convert/journal_place.h"
+#include "convert/rewrite_file.h"
+#include "convert/rewrite_recovery.h"
+#include "framework/message_box.h"
 #include "framework/registry_value.h"
 
 #include "message_box_recorder.h"
@@ -14,6 +18,22 @@
 
 #include <string>
 #include <vector>
+
+// What a save or a recovery reports, shown as the host shows it: through the message box seam,
+// which the fixture records.
+inline void Show(const eolwise::SaveReport& report) {
+    report.ForEachMessage([](const char* text) { framework::ShowMessageBox(text, MB_OK); });
+}
+
+inline void Save(const char* path, const eolwise::SaveTransform& transform,
+                 const eolwise::JournalPlace& place,
+                 std::uint32_t pieceSize = eolwise::kPieceSize) {
+    Show(eolwise::RewriteFile(path, transform, place, pieceSize));
+}
+
+inline void Recover(const eolwise::JournalPlace& place) {
+    Show(eolwise::RecoverInterruptedSaves(place));
+}
 
 // A last-write time long past, so that any rewrite shows as a newer one.
 inline FILETIME LongAgo() {
@@ -82,6 +102,30 @@ std::string DaclOf(const std::string& path) {
     return dacl;
 }
 
+// Makes SYSTEM the file's owner, as a file that another account planted has another owner; false
+// where the system does not keep an owner so set (then no test of one can run).
+inline bool OwnedBySystem(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA("O:SY", SDDL_REVISION_1, &descriptor,
+                                                         nullptr);
+    const BOOL set = SetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    unsigned char read[512];
+    DWORD size = 0;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    char* text = nullptr;
+    if (!set ||
+        !GetFileSecurityA(path.c_str(), OWNER_SECURITY_INFORMATION, read, sizeof read, &size) ||
+        !GetSecurityDescriptorOwner(read, &owner, &defaulted) || owner == nullptr ||
+        !ConvertSidToStringSidA(owner, &text)) {
+        return false;
+    }
+    const bool system = std::string(text) == "S-1-5-18";
+    LocalFree(text);
+    return system;
+}
+
 // The DACL that a file made with the add-in's private rights (the current user and SYSTEM, nothing
 // inherited) reads back with on this system; made in folder.
 inline std::string PrivateDacl(const std::string& folder) {
@@ -116,6 +160,7 @@ protected:
             saved_.push_back({name, std::string(value), length != 0 && length < sizeof value});
         }
         CreateDirectoryA(temporaryFolder_.c_str(), nullptr);
+        CreateDirectoryA(journalFolder_.c_str(), nullptr);
         UseTemporaryFolder(temporaryFolder_);
     }
 
@@ -123,6 +168,9 @@ protected:
         std::vector<std::string> note;
         if (framework::ReadStrings(record_, note) != ERROR_FILE_NOT_FOUND) {
             ADD_FAILURE() << "the rewrite's note was left behind";
+        }
+        for (const eolwise::JournalPointer& pointer : eolwise::ReadPointers(place_)) {
+            ADD_FAILURE() << "pointer left behind: " << pointer.journal;
         }
         RegDeleteKeyA(HKEY_CURRENT_USER, recordKey_.c_str());
         for (const SavedVariable& variable : saved_) {
@@ -154,10 +202,23 @@ protected:
         return path;
     }
 
-    // Files that look like the rewrite's: anything in the temporary folder, and every ".tmp"
-    // beside the documents that the test did not make itself.
+    // Makes the journal folder one that can't be made, so that the journal goes beside.
+    void WithoutJournalFolder() { place_.folder = documents_ / "no-such-folder\\journals\\"; }
+
+    // Removes every pointer to a journal beside its document.
+    void ForgetPointers() {
+        for (const eolwise::JournalPointer& pointer : eolwise::ReadPointers(place_)) {
+            eolwise::RemovePointer(place_, pointer.journal);
+        }
+    }
+
+    // Files that look like the rewrite's: anything in the journal and temporary folders, and
+    // every ".tmp" beside the documents that the test did not make itself.
     std::vector<std::string> TemporaryFiles() const {
         std::vector<std::string> found = FilesIn(temporaryFolder_);
+        for (const std::string& name : FilesIn(journalFolder_)) {
+            found.push_back(name);
+        }
         for (const std::string& name : FilesIn(documents_.path(), "*.tmp")) {
             bool own = false;
             for (const std::string& kept : userFiles_) {
@@ -200,4 +261,7 @@ protected:
     std::string recordKey_ =
         "Software\\Eolwise tests\\rewrite-" + std::to_string(GetCurrentProcessId());
     framework::RegistryValue record_ = {HKEY_CURRENT_USER, recordKey_.c_str(), "RewriteInProgress"};
+    std::string journalFolder_ = documents_ / "journals";
+    eolwise::JournalPlace place_ = {HKEY_CURRENT_USER, recordKey_.c_str(), "RewriteInProgress",
+                                    journalFolder_ + "\\"};
 };

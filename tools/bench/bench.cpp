@@ -3,8 +3,9 @@
 // in a project that has .editorconfig files, with their rules followed and not, beside a hostile
 // config file's lookup. Writes the typical texts, our conversions of them and every figure into
 // a folder, where scripts/bench times dos2unix and unix2dos on the same files. With --saves,
-// RewriteFile of a 4 KiB, a 1 MiB and a 64 MiB file in a folder (its copy there too), each beside
-// the same file steps done bare, with their flushes and without. With --working-set or --large, a
+// RewriteFile of a 4 KiB, a 1 MiB and a 64 MiB file in a folder (its journal there too), each
+// beside the same file steps done bare, with their flushes and without, and the module's start
+// with a crowded temporary folder beside an empty one. With --working-set or --large, a
 // process of its own measures the memory of a 256 MiB save, or saves of 1.5 GiB and 2.5 GiB, and
 // adds its figures.
 //
@@ -16,6 +17,7 @@
 #include "convert/nul_search.h"
 #include "convert/processor_features.h"
 #include "convert/rewrite_file.h"
+#include "convert/rewrite_recovery.h"
 #include "framework/file.h"
 #include "framework/message_box.h"
 
@@ -196,16 +198,21 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
     bool written = true;
     bool converted = true;
     framework::SetMessageBoxHandler(PrintMessage);
+    // The journal on the same file system as the document, as the bare steps' copy.
+    const eolwise::JournalPlace place = BenchPlace(folder + "\\");
     const auto rewrite = [&](bool flush) {
         framework::SkipFlushes(!flush);
-        eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
+        PrintReport(eolwise::RewriteFile(
+            document.c_str(), eolwise::SaveTransform{eolwise::LineEndingMode::Unix}, place));
         framework::SkipFlushes(false);
         WIN32_FILE_ATTRIBUTE_DATA data;
         converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
                     data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;
     };
+    // The large save's floor empties the document first, as saves once did.
+    const bool cutFirst = text.size() >= kSize;
     const auto bare = [&](bool flush) {
-        written = BareFileSteps(document, copy, eolwise::kPieceSize, flush) && written;
+        written = BareFileSteps(document, copy, eolwise::kPieceSize, flush, cutFirst) && written;
     };
     const std::vector<double> medians =
         MedianSecondsInTurn(repetitions,
@@ -234,7 +241,56 @@ bool MeasureSave(const std::string& folder, const Buffer& text, std::uint32_t ex
     return true;
 }
 
-// The saves of a 4 KiB, a 1 MiB and a 64 MiB CR LF text in folder, the copy there too.
+// The module's start, its recovery finding nothing, with a temporary folder that holds 20,000
+// files named as notes of versions before journals were, that are none, beside one that is empty:
+// the first start with that folder, which looks through it once, and the starts after it.
+bool MeasureStarts(const std::string& folder, int repetitions, const std::string& label,
+                   Figures& figures) {
+    const std::string empty = folder + "\\start-empty";
+    const std::string crowded = folder + "\\start-crowded";
+    CreateDirectoryA(empty.c_str(), nullptr);
+    CreateDirectoryA(crowded.c_str(), nullptr);
+    constexpr int kForeign = 20000;
+    for (int k = 1; k <= kForeign; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\eol%X.note", k);
+        if (!WriteWhole(crowded + name, reinterpret_cast<const unsigned char*>("not a note"), 10)) {
+            std::fprintf(stderr, "cannot write the foreign files into %s\n", crowded.c_str());
+            return false;
+        }
+    }
+    const eolwise::JournalPlace place = BenchPlace(folder + "\\");
+    const framework::RegistryValue sought = {HKEY_CURRENT_USER, place.key, "EarlierNotesSought"};
+    const auto start = [&](const std::string& temp) {
+        SetEnvironmentVariableA("TMP", temp.c_str());
+        SetEnvironmentVariableA("TEMP", temp.c_str());
+        PrintReport(eolwise::RecoverInterruptedSaves(place));
+    };
+    framework::RemoveValue(sought);
+    const double begin = Now();
+    start(crowded);
+    const double first = Now() - begin;
+    const std::vector<double> medians = MedianSecondsInTurn(
+        3 * repetitions, [] {}, {[&] { start(empty); }, [&] { start(crowded); }});
+    framework::RemoveValue(sought);
+    for (int k = 1; k <= kForeign; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\eol%X.note", k);
+        DeleteFileA((crowded + name).c_str());
+    }
+    RemoveDirectoryA(crowded.c_str());
+    RemoveDirectoryA(empty.c_str());
+    figures.Add(label + ".start_empty_us", medians[0] * 1e6);
+    figures.Add(label + ".start_crowded_us", medians[1] * 1e6);
+    figures.Add(label + ".start_crowded_first_us", first * 1e6);
+    std::printf("Start (recovery, nothing to recover) with a temporary folder of %d foreign "
+                "eol*.note files: first %9.1f us, then %9.1f us; with an empty one %9.1f us: "
+                "%5.2f\n\n",
+                kForeign, first * 1e6, medians[1] * 1e6, medians[0] * 1e6, medians[1] / medians[0]);
+    return true;
+}
+
+// The saves of a 4 KiB, a 1 MiB and a 64 MiB CR LF text in folder, the journal there too.
 bool MeasureSaves(const std::string& label, const std::string& folder, int repetitions,
                   Figures& figures) {
     SetEnvironmentVariableA("TMP", folder.c_str());
@@ -265,7 +321,7 @@ bool MeasureSaves(const std::string& label, const std::string& folder, int repet
               all;
     }
     std::printf("\n");
-    return all;
+    return MeasureStarts(folder, repetitions, label, figures) && all;
 }
 
 } // namespace

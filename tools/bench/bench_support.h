@@ -3,6 +3,8 @@
 // What every measure of the bench uses: the sample texts' seed, the clock and its rounds in turn, a
 // message handler that never waits for a click, and the figures file that scripts/bench reads back.
 
+#include "convert/journal_place.h"
+#include "convert/save_report.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
@@ -53,6 +55,16 @@ std::vector<double> MedianSecondsInTurn(int repetitions, Prepare prepare,
 // The bench's rewrites keep their notes apart from the add-in's own.
 inline const framework::RegistryValue kBenchRecord = {HKEY_CURRENT_USER, "Software\\Eolwise bench",
                                                       "RewriteInProgress"};
+
+// Their journals, in the add-in's own folder unless a measure names its own.
+inline eolwise::JournalPlace BenchPlace(const std::string& folder = std::string()) {
+    return {HKEY_CURRENT_USER, kBenchRecord.key, kBenchRecord.name, folder};
+}
+
+// A save that fails says so on the console.
+inline void PrintReport(const eolwise::SaveReport& report) {
+    report.ForEachMessage([](const char* text) { std::fprintf(stderr, "message: %s\n", text); });
+}
 
 // A rewrite that fails says so on the console rather than waiting for a click.
 inline int PrintMessage(const char* text, const char*, UINT) {

@@ -146,7 +146,8 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
     prepare();
     Sleep(2500);
     const std::function<void()> saveOff = [&] {
-        eolwise::RewriteFile(document.c_str(), LineEndingMode::Unix, kBenchRecord);
+        eolwise::RewriteFile(document.c_str(), eolwise::SaveTransform{LineEndingMode::Unix},
+                             BenchPlace());
         check();
     };
     // The lookup is a tenth of the save or less, and the save's time moves more than that from
@@ -158,7 +159,7 @@ bool MeasureEditorConfigSaves(const std::string& folder, const std::vector<unsig
              const LineEndingMode mode =
                  eolwise::DecideEndOfLine(wideDocument, LineEndingMode::Windows).mode;
              decided = mode == LineEndingMode::Unix && decided;
-             eolwise::RewriteFile(document.c_str(), mode, kBenchRecord);
+             eolwise::RewriteFile(document.c_str(), eolwise::SaveTransform{mode}, BenchPlace());
              check();
          },
          [&] {

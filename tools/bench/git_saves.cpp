@@ -152,7 +152,8 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
         const std::wstring wide(document.begin(), document.end());
         const LineEndingMode mode = eolwise::DecideEndOfLine(wide, dialogMode, followed).mode;
         decided = mode == LineEndingMode::Unix && decided;
-        eolwise::RewriteFile(document.c_str(), mode, kBenchRecord);
+        PrintReport(
+            eolwise::RewriteFile(document.c_str(), eolwise::SaveTransform{mode}, BenchPlace()));
         WIN32_FILE_ATTRIBUTE_DATA data;
         converted = GetFileAttributesExA(document.c_str(), GetFileExInfoStandard, &data) &&
                     data.nFileSizeHigh == 0 && data.nFileSizeLow == expectedSize && converted;

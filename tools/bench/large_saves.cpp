@@ -74,7 +74,9 @@ bool MeasureWorkingSetOfASave(const std::string& folder, Figures& figures) {
     }
     framework::SetMessageBoxHandler(PrintMessage);
     const PROCESS_MEMORY_COUNTERS before = MemoryCounters();
-    eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
+    PrintReport(eolwise::RewriteFile(document.c_str(),
+                                     eolwise::SaveTransform{eolwise::LineEndingMode::Unix},
+                                     BenchPlace(folder + "\\")));
     const PROCESS_MEMORY_COUNTERS after = MemoryCounters();
     const bool converted = FileLength(document) == copies * sample.converted;
     DeleteFileA(document.c_str());
@@ -107,7 +109,9 @@ bool MeasureLargeSaves(const std::string& folder, Figures& figures) {
             return false;
         }
         const double start = Now();
-        eolwise::RewriteFile(document.c_str(), eolwise::LineEndingMode::Unix, kBenchRecord);
+        PrintReport(eolwise::RewriteFile(document.c_str(),
+                                         eolwise::SaveTransform{eolwise::LineEndingMode::Unix},
+                                         BenchPlace(folder + "\\")));
         const double seconds = Now() - start;
         const std::uint64_t length = FileLength(document);
         const bool converted = length == mebibytes * sample.converted;

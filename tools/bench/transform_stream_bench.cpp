@@ -139,13 +139,22 @@ void StreamFileToFile(TransformStream& stream, const std::string& fromPath,
     Stream(stream, from, to, t);
 }
 
+// The content pieces' own pass: from, from where it stands, converted into to.
+void BareConvert(eolwise::ContentPieces& pieces, File& from, LineEndingMode endings, File& to) {
+    pieces.Convert(from, from.GetLength(), SaveTransform{endings},
+                   [&to](const eolwise::ContentPieces::Piece& piece) {
+                       to.Write(piece.output, piece.outputCount);
+                       return true;
+                   });
+}
+
 void BareFileToFile(eolwise::ContentPieces& pieces, const std::string& fromPath,
                     const std::string& toPath, LineEndingMode endings) {
     File from;
     from.Open(fromPath.c_str(), File::modeRead);
     File to;
     to.Open(toPath.c_str(), File::modeCreate | File::modeWrite);
-    pieces.Convert(from, endings, to);
+    BareConvert(pieces, from, endings, to);
 }
 
 // A save's file steps around the conversion: the document copied in pieces to a new file, the
@@ -218,7 +227,7 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
     Buffer piece(eolwise::kPieceSize);
     Buffer output(2 * eolwise::kPieceSize);
     Buffer to(2 * kSize + 2);
-    if (!stream.Allocate(eolwise::kPieceSize) || !pieces.Allocate(eolwise::kPieceSize)) {
+    if (!stream.Allocate(eolwise::kPieceSize) || !pieces.Allocate(eolwise::kPieceSize, ~0ull)) {
         std::fprintf(stderr, "no memory for the pieces\n");
         return false;
     }
@@ -273,7 +282,9 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
             // Three times as many rounds, as the other saves get: the disk's flushes vary most.
             saves = MedianSecondsInTurn(
                 3 * repetitions, prepare,
-                {[&] { save([&](File& from, File& to) { pieces.Convert(from, c.endings, to); }); },
+                {[&] {
+                     save([&](File& from, File& to) { BareConvert(pieces, from, c.endings, to); });
+                 },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, off); }); },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, on); }); },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, remove); }); }});

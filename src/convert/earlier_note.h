@@ -1,13 +1,11 @@
 #pragma once
 
-// The note that a rewrite keeps from before it makes any file until it ends, whichever way: the
-// document, the copy that holds its saved content, and how far the rewrite got. It lives in a
-// small file of the add-in's own in the temporary folder, where recovery looks for it, or, where
-// no file can be made there, in the registry. A note that outlives every running rewrite means
-// the process died in the middle of one, or the system stopped.
+// The note that versions before journals kept while a save ran: the document, the copy that
+// held its saved content, and how far the save got. It lay in a small file of the add-in's own
+// in the temporary folder, or in the registry; the released version kept it in the registry
+// alone. Recovery still reads it at a start.
 
 #include "convert/line_ending_mode.h"
-#include "framework/file.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
@@ -56,9 +54,6 @@ struct RewriteNote {
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
 };
 
-// This computer's name, as a note records it.
-const std::string& ThisComputer();
-
 enum class NoteState { Absent, Unreadable, Read };
 
 NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note);
@@ -66,40 +61,5 @@ NoteState ReadNoteFile(const std::string& path, RewriteNote& note);
 
 // The extension of a note's file.
 constexpr char kNoteExtension[] = ".note";
-
-// The note of the running rewrite: written when asked, and removed when it goes unless kept.
-class RewriteRecord {
-public:
-    explicit RewriteRecord(const framework::RegistryValue& place) : place_(place) {}
-    ~RewriteRecord() { Remove(); }
-    RewriteRecord(const RewriteRecord&) = delete;
-    RewriteRecord& operator=(const RewriteRecord&) = delete;
-
-    // Writes the note for the first time: in a file of the add-in's own in folder, made with
-    // security, or, where there is no folder or no such file can be made or written there, at
-    // the registry place (ERROR_ALREADY_EXISTS when an earlier note is kept there). A Win32
-    // error code.
-    DWORD Start(const RewriteNote& note, const std::string& folder,
-                PSECURITY_DESCRIPTOR security) noexcept;
-
-    // Writes it again; durable on the disk before it returns when asked.
-    DWORD Write(const RewriteNote& note, bool durably) noexcept;
-
-    // The note stays when the rewrite ends: only its copy holds the saved content.
-    void Keep() { kept_ = true; }
-
-    // Removes the note now, unless it is kept.
-    void Remove();
-
-private:
-    DWORD WriteStrings(const std::vector<std::string>& strings, bool durably);
-
-    framework::RegistryValue place_;
-    framework::File file_;
-    std::string path_;       // of the note's file; empty while it is in the registry
-    std::size_t length_ = 0; // of what the file holds
-    bool written_ = false;
-    bool kept_ = false;
-};
 
 } // namespace eolwise

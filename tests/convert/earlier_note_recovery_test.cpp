@@ -1,6 +1,6 @@
-// A rewrite whose process died, or whose system stopped, leaves its note; the next look at it
-// finds the document in one of the states the stop can leave it in, or as someone made it since,
-// and touches no file that is not the add-in's own.
+// A save of a version before journals whose process died, or whose system stopped, left its
+// note; the next start finds the document in one of the states the stop can leave it in, or as
+// someone made it since, and touches no file that is not the user's and the add-in's own.
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_lock.h"
 #include "convert/rewrite_recovery.h"
@@ -16,7 +16,6 @@
 namespace {
 
 using eolwise::LineEndingMode;
-using eolwise::RecoverInterruptedRewrite;
 
 const std::string kSaved = "a\nb\n";
 const std::string kConverted = "a\r\nb\r\n";
@@ -100,8 +99,10 @@ protected:
                !FilesIn(temporaryFolder_, "*.note").empty();
     }
 
+    // The notes, and the mark that the temporary folder was looked through.
     void RemoveNotes() {
         framework::RemoveValue(record_);
+        framework::RemoveValue({HKEY_CURRENT_USER, recordKey_.c_str(), "EarlierNotesSought"});
         for (const std::string& note : FilesIn(temporaryFolder_, "*.note")) {
             DeleteFileA(note.c_str());
         }
@@ -167,7 +168,7 @@ TEST_F(RewriteRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
                 LeaveNoteFile(path, copy, kSaved.size(), "r", IdOf(copy), OwnFolder(),
                               ComputerName());
             }
-            RecoverInterruptedRewrite(record_);
+            Recover(place_);
             EXPECT_FALSE(NoteLeft());
             const std::string expected = row.restored ? kSaved : row.document;
             EXPECT_EQ(ReadWholeFile(path), expected);
@@ -277,7 +278,7 @@ TEST_F(RewriteRecoveryTest, OnlyTheAddInsOwnFilesAreTouched) {
                           row.folder.empty() ? OwnFolder() : row.folder,
                           row.form == Elsewhere ? "ELSEWHERE" : ComputerName());
         }
-        RecoverInterruptedRewrite(record_);
+        Recover(place_);
         EXPECT_EQ(ReadWholeFile(document), row.after) << "the document";
         EXPECT_EQ(FileExists(row.copy), row.copyStays) << "the file named as the copy";
         if (row.copyStays) {
@@ -326,7 +327,7 @@ TEST_F(RewriteRecoveryTest, AMissingDocumentIsMadeAgainWithItsRightsAndAttribute
                                      "mode=2",           "size=" + std::to_string(kSaved.size()),
                                      "attributes=26",    "dacl=" + dacl};
     ASSERT_EQ(framework::WriteStrings(record_, note), ERROR_SUCCESS);
-    RecoverInterruptedRewrite(record_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), kSaved);
     EXPECT_EQ(daclOf(path), dacl);
     EXPECT_EQ(GetFileAttributesA(path.c_str()), 0x26u);
@@ -336,8 +337,8 @@ TEST_F(RewriteRecoveryTest, AMissingDocumentIsMadeAgainWithItsRightsAndAttribute
 }
 
 // Another program has the half-written document open: it is not written under that program,
-// the user is told where the saved content is, and the note stays, so that the next save,
-// once that program let it go, restores it.
+// the user is told where the saved content is, and the note stays, so that the next start, once
+// that program let it go, restores it; a save in between does not.
 TEST_F(RewriteRecoveryTest, ADocumentInUseIsRestoredOnceItIsLetGo) {
     const std::string path = Document("notes.txt", "a\r\nb");
     const std::string copy = Copy(kSaved);
@@ -346,7 +347,7 @@ TEST_F(RewriteRecoveryTest, ADocumentInUseIsRestoredOnceItIsLetGo) {
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
-    RecoverInterruptedRewrite(record_);
+    Recover(place_);
     EXPECT_TRUE(NoteLeft());
     EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
@@ -358,7 +359,9 @@ TEST_F(RewriteRecoveryTest, ADocumentInUseIsRestoredOnceItIsLetGo) {
     CloseHandle(other);
     messages_.clear();
     const std::string second = Document("second.txt", "c\nd\n");
-    eolwise::RewriteFile(second.c_str(), LineEndingMode::Windows, record_);
+    Save(second.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb") << "recovered at a save";
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(path), kSaved);
     EXPECT_EQ(ReadWholeFile(second), "c\r\nd\r\n");
     EXPECT_FALSE(FileExists(copy));
@@ -377,12 +380,13 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
     framework::WorkerThread rewrite([&] {
         eolwise::RewriteLock lock;
         DWORD error = ERROR_SUCCESS;
-        EXPECT_EQ(lock.Take(record_, 30000, error), eolwise::RewriteLock::Result::Taken) << error;
+        EXPECT_EQ(lock.TakeEarlier(record_, 30000, error), eolwise::RewriteLock::Result::Taken)
+            << error;
         SetEvent(held);
         WaitForSingleObject(release, 10000);
     });
     WaitForSingleObject(held, 40000);
-    RecoverInterruptedRewrite(record_);
+    Recover(place_);
     SetEvent(release);
     rewrite.Join();
     CloseHandle(held);
@@ -395,18 +399,85 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
     DeleteFileA(copy.c_str());
 }
 
-// The next rewrite, of any document, first recovers a note it finds: none is written over.
-TEST_F(RewriteRecoveryTest, TheNextRewriteRecoversANoteFirst) {
+// Notes planted in a temporary folder that others can write, as a shared C:\TEMP is: one owned
+// by another account, one whose copy another account owns, and one that names a share. None is
+// acted on, and none of their files is touched or opened.
+TEST_F(RewriteRecoveryTest, NotesThatAreNotTheUsersOwnAreIgnored) {
+    const std::string path = Document("precious.txt", "");
+    const std::string copy = Copy("system(\"evil\");\n");
+    const std::string share = "\\\\10.255.255.1\\share\\";
+    const struct {
+        const char* name;
+        bool noteOwned;
+        bool copyOwned;
+        bool onShare;
+    } rows[] = {
+        {"a copy on a share", true, true, true},
+        {"a note of another account's", false, true, false},
+        {"a copy of another account's", true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages_.clear();
+        ASSERT_TRUE(WriteWholeFile(path, ""));
+        const std::string named = row.onShare ? share + "eol1.tmp" : copy;
+        const std::string note = LeaveNoteFile(path, named, 16, "r", IdOf(copy),
+                                               row.onShare ? share : OwnFolder(), ComputerName());
+        if ((!row.noteOwned && !OwnedBySystem(note)) || (!row.copyOwned && !OwnedBySystem(copy))) {
+            RemoveNotes();
+            DeleteFileA(copy.c_str());
+            GTEST_SKIP() << "this system does not let a file's owner be set";
+        }
+        const DWORD start = GetTickCount();
+        Recover(place_);
+        EXPECT_LT(GetTickCount() - start, 1000u) << "a path on a share was opened";
+        EXPECT_EQ(ReadWholeFile(path), "");
+        EXPECT_TRUE(FileExists(copy));
+        EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+        RemoveNotes();
+    }
+    DeleteFileA(copy.c_str());
+}
+
+// A temporary folder is looked through for notes once: a start after that, with it or with
+// another folder in between, costs no look at its files, however many it holds.
+TEST_F(RewriteRecoveryTest, ATemporaryFolderIsLookedThroughOnce) {
+    Recover(place_);
+    const std::string path = Document("notes.txt", "a\r\nb");
+    const std::string copy = Copy(kSaved);
+    LeaveNoteFile(path, copy, kSaved.size(), "r", IdOf(copy), OwnFolder(), ComputerName());
+    Recover(place_);
+    UseTemporaryFolder(documents_ / "another-temp");
+    Recover(place_);
+    UseTemporaryFolder(temporaryFolder_);
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(path), "a\r\nb");
+    EXPECT_TRUE(NoteLeft());
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    framework::RemoveValue({HKEY_CURRENT_USER, recordKey_.c_str(), "EarlierNotesSought"});
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(path), kSaved);
+    EXPECT_FALSE(NoteLeft());
+    ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text, Restored(path));
+}
+
+// Recovery runs at the start, not at every save: a save of any document leaves a note of
+// another one to the next start.
+TEST_F(RewriteRecoveryTest, ASaveRecoversNoNote) {
     const std::string lost = documents_ / "lost.txt";
     const std::string copy = Copy(kSaved);
     LeaveNote(lost, copy, kSaved.size());
     const std::string other = Document("other.txt", "c\nd\n");
-    eolwise::RewriteFile(other.c_str(), LineEndingMode::Windows, record_);
-    EXPECT_EQ(ReadWholeFile(lost), kSaved);
+    Save(other.c_str(), eolwise::SaveTransform{LineEndingMode::Windows}, place_);
     EXPECT_EQ(ReadWholeFile(other), "c\r\nd\r\n");
+    EXPECT_FALSE(FileExists(lost));
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(lost), kSaved);
     EXPECT_FALSE(FileExists(copy));
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
-    EXPECT_NE(messages_.boxes()[0].text.find(lost), std::string::npos) << MessageTexts();
+    EXPECT_EQ(messages_.boxes()[0].text, Restored(lost));
 }
 
 // A host that read names in the OEM code page left the note, and the next one reads them in the
@@ -423,7 +494,7 @@ TEST_F(RewriteRecoveryTest, ANoteIsReadInTheCodePageItWasWrittenIn) {
     ASSERT_TRUE(WriteWholeFile(wide, "a\r\nb"));
     const std::string copy = Copy(kSaved);
     LeaveNote(narrowed(CP_OEMCP), copy, kSaved.size(), "codepage=" + std::to_string(GetOEMCP()));
-    RecoverInterruptedRewrite(record_);
+    Recover(place_);
     EXPECT_EQ(ReadWholeFile(wide), kSaved);
     EXPECT_EQ(FilesIn(documents_.path()), std::vector<std::string>{narrowed(CP_ACP)});
     EXPECT_FALSE(FileExists(copy));

@@ -1,6 +1,7 @@
-#include "convert/rewrite_record.h"
+#include "convert/earlier_note.h"
 
 #include "convert/own_files.h"
+#include "framework/file.h"
 #include "framework/file_code_page.h"
 #include "framework/file_exception.h"
 
@@ -49,38 +50,6 @@ bool Take(const std::string& text, const char (&name)[N], std::string& value) {
     return true;
 }
 
-std::string Number(const char* format, unsigned long long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::vector<std::string> NoteStrings(const RewriteNote& note) {
-    char id[24];
-    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(note.copyId.index));
-    char time[24];
-    std::snprintf(time, sizeof time, "%08lx%08lx",
-                  static_cast<unsigned long>(note.time.dwHighDateTime),
-                  static_cast<unsigned long>(note.time.dwLowDateTime));
-    std::vector<std::string> strings = {
-        kDocument + note.document,
-        kCopy + note.copy,
-        kMode + Number("%lld", static_cast<long long>(note.mode)),
-        kSize + Number("%llu", note.savedSize),
-        kCodePage + Number("%llu", framework::FileCodePage()),
-        kTime + std::string(time),
-        kCopyId + std::string(id),
-        kStage + std::string(1, kStages[static_cast<int>(note.stage)]),
-    };
-    if (!note.folder.empty()) {
-        strings.push_back(kFolder + note.folder);
-    }
-    if (!note.computer.empty()) {
-        strings.push_back(kComputer + note.computer);
-    }
-    return strings;
-}
-
 bool ParseNote(const std::vector<std::string>& strings, RewriteNote& note) {
     std::string document, copy, folder, computer, mode, size, codePage, time, copyId, stage,
         attributes, security, copying;
@@ -125,17 +94,6 @@ bool ParseNote(const std::vector<std::string>& strings, RewriteNote& note) {
 
 } // namespace
 
-const std::string& ThisComputer() {
-    // A computer's name changes only when it starts again: read once, it saves every rewrite a
-    // round of registry calls.
-    static const std::string computer = [] {
-        char name[MAX_COMPUTERNAME_LENGTH + 1];
-        DWORD size = sizeof name;
-        return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
-    }();
-    return computer;
-}
-
 NoteState ReadNote(const framework::RegistryValue& place, RewriteNote& note) {
     std::vector<std::string> strings;
     const LONG read = framework::ReadStrings(place, strings);
@@ -168,95 +126,6 @@ NoteState ReadNoteFile(const std::string& path, RewriteNote& note) {
     return strings.empty() || data.compare(0, sizeof kDocument - 1, kDocument) == 0
                ? NoteState::Unreadable
                : NoteState::Absent;
-}
-
-DWORD RewriteRecord::Start(const RewriteNote& note, const std::string& folder,
-                           PSECURITY_DESCRIPTOR security) noexcept {
-    if (!folder.empty()) {
-        try {
-            OwnNames names(folder, kNoteExtension);
-            // Room for the name first: once the file is made, nothing may fail before it is ours.
-            path_.reserve(names.Current().size());
-            CreateOwnFile(names, security, file_);
-            path_ = names.Current();
-            written_ = true;
-        } catch (const framework::FileException&) {
-            // A folder that can't take a new file: the registry takes the note.
-        } catch (const std::bad_alloc&) {
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        const DWORD written = written_ ? Write(note, false) : ERROR_CANNOT_MAKE;
-        if (written == ERROR_SUCCESS) {
-            return ERROR_SUCCESS;
-        }
-        Remove();
-        if (written == ERROR_NOT_ENOUGH_MEMORY) {
-            return written;
-        }
-    }
-    try {
-        std::vector<std::string> kept;
-        if (framework::ReadStrings(place_, kept) != ERROR_FILE_NOT_FOUND) {
-            return ERROR_ALREADY_EXISTS;
-        }
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    return Write(note, false);
-}
-
-DWORD RewriteRecord::Write(const RewriteNote& note, bool durably) noexcept {
-    try {
-        return WriteStrings(NoteStrings(note), durably);
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-}
-
-DWORD RewriteRecord::WriteStrings(const std::vector<std::string>& strings, bool durably) {
-    if (path_.empty()) {
-        LONG written = framework::WriteStrings(place_, strings);
-        written_ = written_ || written == ERROR_SUCCESS;
-        if (written == ERROR_SUCCESS && durably) {
-            written = framework::FlushValue(place_);
-        }
-        return static_cast<DWORD>(written);
-    }
-    try {
-        const std::string data = framework::MultiStringData(strings);
-        file_.SeekToBegin();
-        file_.Write(data.data(), static_cast<std::uint32_t>(data.size()));
-        // Its length changes only when the copy is named again; the end moves when it shrinks.
-        if (data.size() < length_) {
-            file_.SetEndHere();
-        }
-        length_ = data.size();
-        if (durably) {
-            file_.Flush();
-        }
-    } catch (const framework::FileException& e) {
-        return e.osError() != ERROR_SUCCESS ? e.osError() : ERROR_WRITE_FAULT;
-    }
-    return ERROR_SUCCESS;
-}
-
-void RewriteRecord::Remove() {
-    if (!written_ || kept_) {
-        return;
-    }
-    written_ = false;
-    if (path_.empty()) {
-        framework::RemoveValue(place_);
-        return;
-    }
-    try {
-        file_.Close();
-    } catch (const framework::FileException&) {
-        // Closed all the same.
-    }
-    DeleteOwnFile(path_);
-    path_.clear();
-    length_ = 0;
 }
 
 } // namespace eolwise
