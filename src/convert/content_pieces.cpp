@@ -1,5 +1,6 @@
 #include "convert/content_pieces.h"
 
+#include "convert/file_content_source.h"
 #include "convert/line_ending_transforms.h"
 #include "framework/fault_injection.h"
 #include "framework/file_exception.h"
@@ -18,8 +19,12 @@ constexpr std::uintptr_t kLine = 64;
 using Transform = std::uint32_t (*)(const unsigned char* input, std::uint32_t n,
                                     unsigned char* output);
 
-// The line endings are all that a pass converts yet; the other parts of a transform are taken
-// as leaving the content as it is.
+// The line endings alone go through the transforms straight; trimming and the final line break
+// go through the stream, which may hold back runs of any length.
+bool NeedsStream(const SaveTransform& transform) {
+    return transform.trimTrailingWhitespace || transform.finalNewline != FinalNewline::Leave;
+}
+
 Transform TransformFor(const SaveTransform& transform) {
     if (transform.endings == LineEndingMode::Unix) {
         return ConvertToUnix;
@@ -35,6 +40,7 @@ Transform TransformFor(const SaveTransform& transform) {
 bool ContentPieces::Allocate(std::uint32_t pieceSize, std::uint64_t contentSize) {
     memory_.reset();
     piece_ = nullptr;
+    streamAllocated_ = false;
     if (framework::FaultInjected(framework::FaultSite::Allocate)) {
         return false;
     }
@@ -64,6 +70,9 @@ bool MayGrow(const SaveTransform& transform) {
 ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
                                              const SaveTransform& transform, const Sink& sink,
                                              Output wanted) {
+    if (NeedsStream(transform)) {
+        return ConvertInStream(from, size, transform, sink, wanted);
+    }
     const Transform convert = TransformFor(transform);
     unsigned char* const room = piece_;
     unsigned char* const output = room + pieceSize_;
@@ -105,6 +114,56 @@ ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
         passed.differs = passed.differs || passed.written + held != passed.read;
         piece.differs = passed.differs;
         if (!sink(piece)) {
+            passed.stopped = true;
+            return passed;
+        }
+        if (last) {
+            return passed;
+        }
+    }
+}
+
+// The stream reads each piece into memory of its own and gives its output as it goes, which may
+// be more than a piece where it gives a run held back: each part goes to sink before the piece.
+ContentPieces::Passed ContentPieces::ConvertInStream(File& from, std::uint64_t size,
+                                                     const SaveTransform& transform,
+                                                     const Sink& sink, Output wanted) {
+    if (!streamAllocated_) {
+        if (!stream_.Allocate(pieceSize_)) {
+            throw std::bad_alloc();
+        }
+        streamAllocated_ = true;
+    }
+    Passed passed;
+    FileContentSource source(from, from.Position());
+    const TransformStream::Sink give = [&](const unsigned char* bytes, std::uint32_t count) {
+        passed.written += count;
+        passed.differs = passed.differs || stream_.Changed();
+        if (!passed.stopped && !sink(Piece{nullptr, 0, bytes, count, false, passed.differs})) {
+            passed.stopped = true;
+        }
+    };
+    stream_.Start(transform, source, give);
+    for (;;) {
+        const std::uint64_t left = size - passed.read;
+        const std::uint32_t want =
+            left < pieceSize_ ? static_cast<std::uint32_t>(left) : pieceSize_;
+        const std::uint32_t read = want == 0 ? 0 : from.Read(stream_.Piece(), want);
+        if (read != want) {
+            throw framework::FileException(framework::FileException::Cause::EndOfFile,
+                                           ERROR_HANDLE_EOF, std::string());
+        }
+        passed.read += read;
+        const bool last = passed.read == size;
+        if (wanted == Output::Whole || !passed.differs) {
+            stream_.Take(read);
+            if (last) {
+                stream_.Finish();
+            }
+            passed.differs = stream_.Changed();
+        }
+        if (passed.stopped ||
+            !sink(Piece{stream_.Piece(), read, nullptr, 0, last, passed.differs})) {
             passed.stopped = true;
             return passed;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/save_transform.h"
+#include "convert/transform_stream.h"
 #include "framework/file.h"
 
 #include <cstdint>
@@ -26,7 +27,9 @@ public:
     // smaller; false when there is none.
     bool Allocate(std::uint32_t pieceSize, std::uint64_t contentSize);
 
-    // One piece as read, and its conversion.
+    // One piece as read, and its conversion. Where the transform trims or sees to the final line
+    // break, what it gives for a piece may come before that piece, in parts of its own that have
+    // no input; the piece itself then comes with no output.
     struct Piece {
         const unsigned char* input;
         std::uint32_t inputCount;
@@ -52,16 +55,23 @@ public:
 
     // Reads size bytes of from, from where it stands, and hands each piece and its conversion
     // by transform to sink: the bytes handed out are those of one transform of the whole
-    // content. A file that ends sooner raises EndOfFile.
+    // content. A file that ends sooner raises EndOfFile; no memory for the stream that trims,
+    // std::bad_alloc.
     Passed Convert(framework::File& from, std::uint64_t size, const SaveTransform& transform,
                    const Sink& sink, Output wanted = Output::Whole);
 
     std::uint32_t pieceSize() const { return pieceSize_; }
 
 private:
+    Passed ConvertInStream(framework::File& from, std::uint64_t size,
+                           const SaveTransform& transform, const Sink& sink, Output wanted);
+
     std::unique_ptr<unsigned char[]> memory_;
     unsigned char* piece_ = nullptr;
     std::uint32_t pieceSize_ = 0;
+    // Made at the first pass that needs it, with pieces of the same size.
+    TransformStream stream_;
+    bool streamAllocated_ = false;
 };
 
 } // namespace eolwise

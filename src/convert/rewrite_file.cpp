@@ -128,6 +128,9 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
     ContentCheck check;
     r.document.SeekToBegin();
     const auto fill = [&](const ContentPieces::Piece& piece) {
+        if (piece.input == nullptr) {
+            return true; // output alone, which only its length counts for
+        }
         if (IsBinaryContent(piece.input, piece.inputCount)) {
             binary = true;
             return false;

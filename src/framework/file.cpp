@@ -79,25 +79,21 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count) {
 }
 
 void File::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t count) {
-    LONG standHigh = 0;
-    const DWORD standLow = SetFilePointer(handle_.get(), 0, &standHigh, FILE_CURRENT);
-    if (standLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-        Fail();
-    }
-    LONG high = static_cast<LONG>(offset >> 32);
-    if (SetFilePointer(handle_.get(), static_cast<LONG>(offset), &high, FILE_BEGIN) ==
-            INVALID_SET_FILE_POINTER &&
-        GetLastError() != NO_ERROR) {
-        Fail();
-    }
+    const std::uint64_t stand = Position();
+    SeekTo(offset);
     if (Read(buffer, count) != count) {
         Fail(ERROR_HANDLE_EOF);
     }
-    if (SetFilePointer(handle_.get(), static_cast<LONG>(standLow), &standHigh, FILE_BEGIN) ==
-            INVALID_SET_FILE_POINTER &&
-        GetLastError() != NO_ERROR) {
+    SeekTo(stand);
+}
+
+std::uint64_t File::Position() const {
+    LONG high = 0;
+    const DWORD low = SetFilePointer(handle_.get(), 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
         Fail();
     }
+    return (static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) | low;
 }
 
 void File::SeekToBegin() {

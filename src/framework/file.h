@@ -49,6 +49,9 @@ public:
     // at bytes already read. A file that ends before them raises.
     void ReadAt(std::uint64_t offset, void* buffer, std::uint32_t count);
 
+    // Where the next read or write begins, counted from the first byte.
+    std::uint64_t Position() const;
+
     // Moves back to the first byte, for a second pass over the file.
     void SeekToBegin();
 

@@ -152,26 +152,28 @@ TEST_F(JournalRecoveryTest, EachStateOfTheDocumentIsRecoveredOrLeftAlone) {
     }
 }
 
-// A journal records the whole transform, and a Unix save's journal judges the document against
-// the Unix output: one that shrinks the file, cut before its length was set.
+// A journal records the whole transform, and recovery judges the document against that
+// transform's output: trimmed and without its final break, which the endings alone would not
+// give. The save shrinks the file, and was cut before its length was set.
 TEST_F(JournalRecoveryTest, TheRecordKeepsTheWholeTransform) {
     const eolwise::SaveTransform transform{LineEndingMode::Unix, true,
                                            eolwise::FinalNewline::Remove};
+    const std::string saved = "a \r\nb\r\n";
     const std::string path = documents_ / "unix.txt";
-    ASSERT_TRUE(WriteWholeFile(path, "a\nb\n\r\n"s));
+    ASSERT_TRUE(WriteWholeFile(path, "a\nb" + saved.substr(3)));
     const FILETIME began = Now();
     SetLastWrite(path, began);
-    Journal(InFolder(), path, "a\r\nb\r\n", transform, began);
+    Journal(InFolder(), path, saved, transform, began);
     framework::File file;
     file.Open(InFolder().c_str(), framework::File::modeRead);
     eolwise::JournalRecord record;
     ASSERT_EQ(eolwise::ReadJournal(file, record), eolwise::JournalState::Whole);
     file.Close();
     EXPECT_TRUE(record.transform == transform);
-    EXPECT_EQ(record.savedSize, 6u);
+    EXPECT_EQ(record.savedSize, saved.size());
     EXPECT_TRUE(record.document == std::wstring(path.begin(), path.end()));
     Recover(place_);
-    EXPECT_EQ(ReadWholeFile(path), "a\r\nb\r\n");
+    EXPECT_EQ(ReadWholeFile(path), saved);
     ASSERT_EQ(messages_.boxes().size(), 1u) << MessageTexts();
     EXPECT_EQ(messages_.boxes()[0].text, Restored(path));
 }

@@ -1,15 +1,16 @@
 // The Windows side of the power-cut sweep (power_cut_sweep.py): one save to be traced, and the
 // add-in's recovery on each state that a cut could leave.
 //
-//   power_cut_driver save DOCUMENT MODE PIECE_SIZE JOURNAL_FOLDER
+//   power_cut_driver save DOCUMENT TRANSFORM PIECE_SIZE JOURNAL_FOLDER
 //   power_cut_driver recover JOURNAL_FOLDER POINTER_VALUES
 //
-// The journals live in JOURNAL_FOLDER (made where missing, if its parent is there), and the
-// pointers to journals beside their documents in a key of this program's own. POINTER_VALUES
-// lists the values that key holds after the cut, one a line: "NAME TYPE DATA", the name in UTF-16
-// and the data as the registry stores it (UTF-16 for strings), both in hex; an empty file leaves
-// the key empty. Every message that the save or the recovery reports is printed as one line,
-// "message: TEXT".
+// TRANSFORM is the mode's number, then t to trim trailing blanks, and i to insert a final line
+// break or r to remove it ("2ti"). The journals live in JOURNAL_FOLDER (made where missing, if its
+// parent is there), and the pointers to journals beside their documents in a key of this program's
+// own. POINTER_VALUES lists the values that key holds after the cut, one a line: "NAME TYPE DATA",
+// the name in UTF-16 and the data as the registry stores it (UTF-16 for strings), both in hex; an
+// empty file leaves the key empty. Every message that the save or the recovery reports is printed
+// as one line, "message: TEXT".
 #include "convert/line_ending_mode.h"
 #include "convert/rewrite_file.h"
 #include "convert/rewrite_recovery.h"
@@ -83,9 +84,21 @@ bool PutPointerValues(const char* path) {
     return put;
 }
 
+eolwise::SaveTransform Transform(const char* spelled) {
+    char* rest = nullptr;
+    eolwise::SaveTransform transform;
+    transform.endings = static_cast<eolwise::LineEndingMode>(std::strtol(spelled, &rest, 10));
+    transform.trimTrailingWhitespace = std::strchr(rest, 't') != nullptr;
+    transform.finalNewline = std::strchr(rest, 'i')   ? eolwise::FinalNewline::Insert
+                             : std::strchr(rest, 'r') ? eolwise::FinalNewline::Remove
+                                                      : eolwise::FinalNewline::Leave;
+    return transform;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: power_cut_driver save DOCUMENT MODE PIECE_SIZE JOURNAL_FOLDER\n"
-                         "       power_cut_driver recover JOURNAL_FOLDER POINTER_VALUES\n");
+    std::fprintf(stderr,
+                 "usage: power_cut_driver save DOCUMENT TRANSFORM PIECE_SIZE JOURNAL_FOLDER\n"
+                 "       power_cut_driver recover JOURNAL_FOLDER POINTER_VALUES\n");
     return 2;
 }
 
@@ -96,9 +109,8 @@ int main(int argc, char** argv) {
     MessageBoxRecorder messages;
     if (argc == 6 && std::strcmp(argv[1], "save") == 0) {
         ForgetKeys();
-        const auto mode = static_cast<eolwise::LineEndingMode>(std::atoi(argv[3]));
         const eolwise::SaveReport report =
-            eolwise::RewriteFile(argv[2], eolwise::SaveTransform{mode}, Place(argv[5]),
+            eolwise::RewriteFile(argv[2], Transform(argv[3]), Place(argv[5]),
                                  static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)));
         PrintMessages(report);
         return 0;

@@ -6,7 +6,8 @@ leave, each recovered by a fresh start of the add-in's recovery.
 
 Four steps for each save (10 KiB and 3 MiB with a journal folder of its own, 10 KiB with that
 folder's parent missing, so that the journal goes beside the document and a pointer to it into
-the registry):
+the registry, and 10 KiB in pieces of 4 KiB that trims blanks, some of them across a piece's
+end, and gives the file its final line break):
   record   the save runs under strace, and so does the prefix's wineserver (under Wine the server
            opens, creates, renames and deletes files and holds the registry; the program itself
            writes, truncates and flushes). The server's request log (-d1) shows the pointers.
@@ -37,12 +38,12 @@ import subprocess
 import sys
 import time
 
-# (size, journal folder): the folder of the save's own, or one whose parent is missing, so that
-# the journal goes beside the document and a pointer to it into the registry.
-SAVES = [(10 * 1024, os.path.join("missing", "journals")), (10 * 1024, "journals"),
-         (3 * 1024 * 1024, "journals")]
-MODE_WINDOWS = 2
-PIECE_SIZE = 1 << 20
+# (size, journal folder, transform, piece size): the folder of the save's own, or one whose parent
+# is missing, so that the journal goes beside the document and a pointer to it into the registry;
+# the transform as the driver takes it (2: Windows endings; t: trimming; i: a final line break).
+SAVES = [(10 * 1024, os.path.join("missing", "journals"), "2", 1 << 20),
+         (10 * 1024, "journals", "2", 1 << 20), (3 * 1024 * 1024, "journals", "2", 1 << 20),
+         (10 * 1024, "journals", "2ti", 4096)]
 NOTE_KEY = "power-cut"  # last part of the driver's key, which holds the pointers
 JOURNAL_MARK = b"EolJrnl\x01"  # the last bytes of a journal
 SKIP = 77
@@ -57,17 +58,39 @@ TRACED = ("read,readv,pread64,preadv,write,writev,pwrite64,pwritev,pwritev2,lsee
 STRING_LIMIT = str(64 << 20)
 
 
-def saved_text(size):
-    """Lines of bare LF, so that the Windows conversion is longer than the saved content."""
-    lines = []
-    total = 0
+def saved_text(size, transform):
+    """Lines of bare LF, so that the Windows conversion is longer than the saved content; for a
+    trimming save, lines ending in blanks, a long run of them across each 4 KiB, and no final
+    line break."""
+    if "t" not in transform:
+        lines = []
+        total = 0
+        line = 0
+        while total < size:
+            text = "int value%d = %d;\n" % (line % 1000, line)
+            lines.append(text)
+            total += len(text)
+            line += 1
+        return "".join(lines).encode()[:size - 1] + b"\n"
+    text = bytearray()
     line = 0
-    while total < size:
-        text = "int value%d = %d;\n" % (line % 1000, line)
-        lines.append(text)
-        total += len(text)
+    while len(text) < size:
+        text += b"int value%d = %d;%s\n" % (line % 1000, line, b" \t"[: line % 3])
         line += 1
-    return "".join(lines).encode()[:size - 1] + b"\n"
+    for at in range(4096, size, 4096):
+        text[at - 300:at + 300] = b" " * 200 + b"\t \n" * 50 + b" " * 250
+    return bytes(text[:size - 5]).rstrip(b"\n") + b"\t  "
+
+
+def converted_text(saved, transform):
+    """What the save makes of saved: Windows endings, and the trimming and final break asked."""
+    lines = saved.split(b"\n")
+    if "t" in transform:
+        lines = [l.rstrip(b" \t") for l in lines]
+    text = b"\r\n".join(lines)
+    if "i" in transform and text and not text.endswith(b"\r\n"):
+        text += b"\r\n"
+    return text
 
 
 def windows_path(path):
@@ -127,7 +150,7 @@ def server_started(traces):
     return False
 
 
-def record(wine, driver, root, temp, saved, traces):
+def record(wine, driver, root, temp, transform, piece, saved, traces):
     """Runs one save of root/doc.txt under strace, its wineserver too; returns the trace files."""
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
@@ -156,8 +179,8 @@ def record(wine, driver, root, temp, saved, traces):
         save = wine.run_traced(
             ["strace", "-f", "-ff", "-ttt", "-yy", "-x", "-v", "-s", STRING_LIMIT, "-e",
              "trace=" + TRACED, "-o", os.path.join(traces, "client")],
-            [driver, "save", windows_path(os.path.join(root, "doc.txt")), str(MODE_WINDOWS),
-             str(PIECE_SIZE), windows_path(os.path.join(root, temp))])
+            [driver, "save", windows_path(os.path.join(root, "doc.txt")), transform, str(piece),
+             windows_path(os.path.join(root, temp))])
     finally:
         wine.stop_server()
         server.wait(timeout=60)
@@ -766,22 +789,22 @@ def said_left(files):
                      for name, size, data in files)
 
 
-def next_save(wine, driver, root, temp):
+def next_save(wine, driver, root, temp, transform, piece):
     """The messages of a save of the document as recovery left it: none when it converts."""
     document = os.path.join(root, "doc.txt")
-    run = wine.run([driver, "save", windows_path(document), str(MODE_WINDOWS), str(PIECE_SIZE),
+    run = wine.run([driver, "save", windows_path(document), transform, str(piece),
                     windows_path(os.path.join(root, temp))])
     return [l[len("message: "):] for l in run.stdout.splitlines() if l.startswith("message: ")]
 
 
-def sweep(wine, driver, work, size, temp):
+def sweep(wine, driver, work, size, temp, transform, piece):
     root = os.path.join(work, "files")
     SHOWN_ROOT[0] = root
-    saved = saved_text(size)
+    saved = saved_text(size, transform)
     start = time.time()
-    trace_files, converted, began = record(wine, driver, root, temp, saved,
+    trace_files, converted, began = record(wine, driver, root, temp, transform, piece, saved,
                                            os.path.join(work, "trace"))
-    if converted != saved.replace(b"\n", b"\r\n"):
+    if converted != converted_text(saved, transform):
         raise SystemExit("power-cut sweep: the traced save did not convert the document")
     events = operations(trace_files, root)
     initial = {root: None, os.path.join(root, "doc.txt"): saved}
@@ -812,15 +835,17 @@ def sweep(wine, driver, work, size, temp):
                 counts[variant][1] += 1
                 lost.append((description, what, messages))
             elif not messages and left_behind(root):
-                left.append((description, left_behind(root), next_save(wine, driver, root, temp)))
+                left.append((description, left_behind(root),
+                             next_save(wine, driver, root, temp, transform, piece)))
     finally:
         wine.stop_server()
     took = time.time() - start
     traced = sum(e.kind != "identity" for e in events)
     by_note = ", ".join("pointers %s: %d, %d lost" % (k, v[0], v[1]) for k, v in sorted(counts.items()))
-    print("%d KiB save, %s journal folder: %d operations traced, %d states (%s), %d lost; "
-          "%.1f s (%.1f s record and model)"
-          % (size // 1024, "its" if temp == "journals" else "a missing", traced, len(states), by_note,
+    print("%d KiB save (%s, pieces of %d), %s journal folder: %d operations traced, %d states (%s), "
+          "%d lost; %.1f s (%.1f s record and model)"
+          % (size // 1024, transform, piece, "its" if temp == "journals" else "a missing", traced,
+             len(states), by_note,
              len(lost), took, recorded))
     if left:
         holding = [l for l in left if any(data for _, _, data in l[1])]
@@ -866,8 +891,8 @@ def main():
     lost = 0
     blocked = 0
     try:
-        for size, temp in SAVES:
-            lost_here, blocked_here = sweep(wine, driver, work, size, temp)
+        for size, temp, transform, piece in SAVES:
+            lost_here, blocked_here = sweep(wine, driver, work, size, temp, transform, piece)
             lost += lost_here
             blocked += blocked_here
     finally:
