@@ -16,13 +16,32 @@ const struct {
     {"cr", LineEndingMode::Default},
 };
 
+// Keeps a property that the file has, as found.
+const editorconfig::Property* Keep(const editorconfig::LookupResult& found, const char* name,
+                                   editorconfig::Property* kept) {
+    const editorconfig::Property* property = editorconfig::FindProperty(found, name);
+    if (property != nullptr) {
+        *kept = *property;
+    }
+    return property;
+}
+
+// The one lookup of a save: whether end_of_line decided, and the trimming and final line break,
+// which apply whatever decides.
 bool DecideByEditorConfig(const std::wstring& path, EndOfLineRule* rule) {
     const editorconfig::LookupResult found = editorconfig::LookUp(path);
-    const editorconfig::Property* endOfLine = editorconfig::FindProperty(found, "end_of_line");
+    if (const auto* trim = Keep(found, "trim_trailing_whitespace", &rule->trimProperty)) {
+        rule->trimTrailingWhitespace = trim->value == "true";
+    }
+    if (const auto* final = Keep(found, "insert_final_newline", &rule->finalNewlineProperty)) {
+        rule->finalNewline = final->value == "true"    ? FinalNewline::Insert
+                             : final->value == "false" ? FinalNewline::Remove
+                                                       : FinalNewline::Leave;
+    }
+    const editorconfig::Property* endOfLine = Keep(found, "end_of_line", &rule->endOfLine);
     if (endOfLine == nullptr) {
         return false;
     }
-    rule->endOfLine = *endOfLine;
     for (const auto& entry : kEndOfLineModes) {
         if (endOfLine->value == entry.value) {
             rule->mode = entry.mode;

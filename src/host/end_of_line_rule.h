@@ -1,10 +1,12 @@
 #pragma once
 
-// How the project's rules decide the line endings of one save: a file's .editorconfig
+// How the project's rules decide what one save does: its line endings by a file's .editorconfig
 // end_of_line first (the editor's own convention), then Git's (its attributes and config, as its
-// checkout would give the file on Windows), then the dialog's mode.
+// checkout would give the file on Windows), then the dialog's mode; its trailing blanks and final
+// line break by the file's .editorconfig alone, whichever decided the endings.
 
 #include "convert/line_ending_mode.h"
+#include "convert/save_transform.h"
 #include "editorconfig/property_lookup.h"
 #include "git/endings_decision.h"
 
@@ -30,6 +32,15 @@ struct EndOfLineRule {
     // hangs on the content, whether the saved file is text by Git's rule.
     git::GitDecision git;
     bool contentIsText = false;
+    // From the same .editorconfig lookup: trim_trailing_whitespace = true trims, and
+    // insert_final_newline = true inserts the final break, false removes it; each property as
+    // found (an empty name where the file has none).
+    bool trimTrailingWhitespace = false;
+    FinalNewline finalNewline = FinalNewline::Leave;
+    editorconfig::Property trimProperty;
+    editorconfig::Property finalNewlineProperty;
+
+    SaveTransform Transform() const { return {mode, trimTrailingWhitespace, finalNewline}; }
 };
 
 // Which rules a save follows: each is a setting of its own.

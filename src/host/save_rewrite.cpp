@@ -39,10 +39,10 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, L
     }
     try {
         const std::wstring name(fullName.get(), SysStringLen(fullName.get()));
-        if (followed.Any()) {
-            mode = DecideEndOfLine(name, mode, followed).mode;
-        }
-        if (mode == LineEndingMode::Default) {
+        const SaveTransform transform = followed.Any()
+                                            ? DecideEndOfLine(name, mode, followed).Transform()
+                                            : SaveTransform{mode};
+        if (!transform.CanChange()) {
             return;
         }
         std::string path;
@@ -54,7 +54,7 @@ void RewriteSavedDocument(IApplication* application, IDispatch* savedDocument, L
                                       MB_OK);
             return;
         }
-        ShowSaveReport(RewriteFile(path.c_str(), SaveTransform{mode}, RewriteJournalPlace()));
+        ShowSaveReport(RewriteFile(path.c_str(), transform, RewriteJournalPlace()));
     } catch (const std::bad_alloc&) {
         // No room for the path or the rules: nothing was touched.
     }

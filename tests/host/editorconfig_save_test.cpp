@@ -176,4 +176,58 @@ TEST_F(EditorConfigSave, TheCheckBoxTurnsTheRulesOffAndTheCommandStoresIt) {
     EXPECT_NE(std::string::npos, reopened[0].find("follows .editorconfig 0")) << reopened[0];
 }
 
+// trim_trailing_whitespace and insert_final_newline apply whichever decides the endings, the
+// dialog's Default included, and only while the rules are followed; an editor's own checks of
+// the saved files then hold: no line ends in a blank, and a last line gets its break or keeps
+// none.
+TEST_F(EditorConfigSave, TrimmingAndTheFinalLineBreakFollowTheRulesInEveryMode) {
+    const std::string project = Path("trim");
+    CreateDirectoryA(project.c_str(), nullptr);
+    WriteAll(project + "\\.editorconfig", "root = true\n"
+                                          "[*.c]\nend_of_line = lf\n"
+                                          "trim_trailing_whitespace = true\n"
+                                          "insert_final_newline = true\n"
+                                          "[*.txt]\ninsert_final_newline = true\n"
+                                          "[none.txt]\ntrim_trailing_whitespace = true\n"
+                                          "insert_final_newline = false\n"
+                                          "[off.txt]\ntrim_trailing_whitespace = false\n"
+                                          "insert_final_newline = unset\n");
+    const struct {
+        const char* file;
+        std::string saved;
+        std::string converted; // in Default mode, the rules followed
+    } files[] = {
+        {"main.c", "int a;  \r\n\treturn 0;\t\r\n}", "int a;\n\treturn 0;\n}\n"},
+        {"one.txt", "one line", "one line\r\n"},
+        {"first.txt", "first\nsecond\r\nthird", "first\nsecond\r\nthird\n"},
+        {"none.txt", "keep  \r\nnone \t\r\n\r\n", "keep\r\nnone"},
+        {"off.txt", "as  saved \n", "as  saved \n"},
+    };
+    for (int setting : {0, 1}) {
+        std::string arguments = "--set-editorconfig " + std::to_string(setting) + " --set-mode 0";
+        for (const auto& file : files) {
+            WriteAll(project + "\\" + file.file, file.saved);
+            arguments += " --save \"" + project + "\\" + file.file + "\"";
+        }
+        const Output out = Host(arguments);
+        for (const auto& file : files) {
+            const std::string got = ReadAll(project + "\\" + file.file);
+            EXPECT_EQ(got, setting != 0 ? file.converted : file.saved)
+                << "EditorConfig " << setting << ": " << file.file << "\n"
+                << out.Text();
+        }
+    }
+    const std::string trimmed = ReadAll(project + "\\main.c");
+    for (std::size_t at = trimmed.find('\n'); at != std::string::npos;
+         at = trimmed.find('\n', at + 1)) {
+        EXPECT_FALSE(at > 0 && (trimmed[at - 1] == ' ' || trimmed[at - 1] == '\t'))
+            << "a line ends in a blank: " << trimmed;
+    }
+    for (const auto& file : files) {
+        DeleteFileA((project + "\\" + file.file).c_str());
+    }
+    DeleteFileA((project + "\\.editorconfig").c_str());
+    RemoveDirectoryA(project.c_str());
+}
+
 } // namespace
