@@ -44,6 +44,9 @@ struct Rewrite {
     JournalRecord record;
     // The output's length where the transform may grow the content; 0 where it can't.
     std::uint64_t outputSize = 0;
+    // Why the last try to make and fill the journal failed, for its message.
+    StepResult journalFailure = StepResult::Done();
+    bool pointerFailed = false;
 };
 
 void TellCopyFailed(SaveReport& report, const std::string& journalPath, DWORD error) {
@@ -82,34 +85,40 @@ void EndJournal(Rewrite& r) {
 }
 
 // Makes the journal in the journal folder, or beside the document once that is refused.
-// Raises the file exception of the journal's file.
-void MakeJournal(Rewrite& r, const std::string& folder) {
+// Fails with the pointer's error (pointerFailed said) or the journal file's.
+StepResult MakeJournal(Rewrite& r, const std::string& folder) {
     if (!r.beside) {
         OwnNames names(folder, kJournalExtension);
         // Room for the name first: once the file is made, nothing may fail before it is noted.
         r.journalPath.reserve(folder.size() + 16);
-        CreateOwnFile(names, r.security, r.journal);
+        try {
+            CreateOwnFile(names, r.security, r.journal);
+        } catch (const FileException& e) {
+            return StepResult::Failed(e.osError());
+        }
         r.journalPath = names.Current();
-        return;
+        return StepResult::Done();
     }
     const std::string path = BesideJournal(r.path);
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     // Named on the disk before it is made: a file there that no pointer names is the user's.
-    const DWORD error = WritePointer(r.place, path, now);
-    if (error != ERROR_SUCCESS) {
+    const StepResult pointed = WritePointer(r.place, path, now);
+    if (!pointed.ok()) {
         RemovePointer(r.place, path);
-        throw FileException(FileException::Cause::Generic, error, std::string());
+        r.pointerFailed = true;
+        return pointed;
     }
     r.journalPath.reserve(path.size());
     try {
         r.journal.Open(path.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
                        r.security);
-    } catch (const FileException&) {
+    } catch (const FileException& e) {
         RemovePointer(r.place, path);
-        throw;
+        return StepResult::Failed(e.osError());
     }
     r.journalPath = path;
+    return StepResult::Done();
 }
 
 enum class Copied {
@@ -120,9 +129,10 @@ enum class Copied {
 };
 
 // Steps 1 and 2 in one place: the copy pass, which fills the journal with the saved content as it
-// finds whether the transform changes anything; then the record, and the journal's flush.
-// Raises the file exception of a failed read of the document.
-Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) {
+// finds whether the transform changes anything; then the record, and the journal's flush. A
+// failure of the journal is kept in journalFailure. Raises the file exception of a failed read of
+// the document.
+Copied JournalAt(Rewrite& r, const std::string& folder) {
     bool binary = false;
     bool journalFailed = false;
     ContentCheck check;
@@ -135,16 +145,20 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
             binary = true;
             return false;
         }
-        try {
-            if (!r.journal.IsOpen()) {
-                if (piece.last && !piece.differs) {
-                    return false; // all of it in one piece, unchanged: no journal at all
-                }
-                MakeJournal(r, folder);
+        if (!r.journal.IsOpen()) {
+            if (piece.last && !piece.differs) {
+                return false; // all of it in one piece, unchanged: no journal at all
             }
+            r.journalFailure = MakeJournal(r, folder);
+            if (!r.journalFailure.ok()) {
+                journalFailed = true;
+                return false;
+            }
+        }
+        try {
             r.journal.Write(piece.input, piece.inputCount);
         } catch (const FileException& e) {
-            failure = e;
+            r.journalFailure = StepResult::Failed(e.osError());
             journalFailed = true;
             return false;
         }
@@ -176,7 +190,7 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
             r.journal.Flush();
             return Copied::Journaled;
         } catch (const FileException& e) {
-            failure = e;
+            r.journalFailure = StepResult::Failed(e.osError());
         }
     }
     EndJournal(r);
@@ -185,9 +199,8 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
 
 // The journal in its folder, else beside the document; the message only when neither takes it.
 Copied Journal(Rewrite& r, const std::string& folder) {
-    FileException failure(FileException::Cause::Generic, ERROR_SUCCESS, std::string());
     if (!folder.empty()) {
-        const Copied copied = JournalAt(r, folder, failure);
+        const Copied copied = JournalAt(r, folder);
         if (copied != Copied::Failed) {
             return copied;
         }
@@ -198,12 +211,13 @@ Copied Journal(Rewrite& r, const std::string& folder) {
         return Copied::Failed;
     }
     r.beside = true;
-    const Copied copied = JournalAt(r, folder, failure);
+    r.pointerFailed = false;
+    const Copied copied = JournalAt(r, folder);
     if (copied == Copied::Failed) {
-        if (failure.fileName().empty() && failure.osError() != ERROR_SUCCESS) {
-            TellNoteFailed(r.report, r.path, failure.osError());
+        if (r.pointerFailed) {
+            TellNoteFailed(r.report, r.path, r.journalFailure.error());
         } else {
-            TellCopyFailed(r.report, beside, failure.osError());
+            TellCopyFailed(r.report, beside, r.journalFailure.error());
         }
     }
     return copied;
@@ -373,18 +387,31 @@ SaveReport RewriteFile(const char* documentPath, const SaveTransform& transform,
             return report;
         }
         PrivateSecurity security;
-        DWORD error = ERROR_SUCCESS;
-        if (!security.Make(error)) {
-            report.error = error;
+        const StepResult secured = security.Make();
+        if (!secured.ok()) {
+            report.error = secured.error();
             report.Tell({"The file ", documentPath,
                          " was not converted: the rights of its temporary copy could not be set "
                          "(error ",
-                         ErrorText(error).text, "). It was left as saved."});
+                         ErrorText(secured.error()).text, "). It was left as saved."});
             return report;
         }
-        Rewrite rewrite{
-            report,    documentPath,   transform,     place, lock,   document,        pieces,
-            savedSize, security.get(), std::string(), false, File(), JournalRecord(), 0};
+        Rewrite rewrite{report,
+                        documentPath,
+                        transform,
+                        place,
+                        lock,
+                        document,
+                        pieces,
+                        savedSize,
+                        security.get(),
+                        std::string(),
+                        false,
+                        File(),
+                        JournalRecord(),
+                        0,
+                        StepResult::Done(),
+                        false};
         std::wstring wide;
         framework::WidenExactly(documentPath, framework::FileCodePage(), wide);
         rewrite.record.document = wide;

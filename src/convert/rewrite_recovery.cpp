@@ -94,8 +94,7 @@ void Stays(const Recovery& r, const char* what) {
 // The document held without sharing from the comparison to the restore: nobody writes between.
 void Restore(Recovery& r) {
     RewriteLock lock;
-    DWORD error = ERROR_SUCCESS;
-    if (lock.TakeDocument(r.place.key, r.document.c_str(), error) != RewriteLock::Result::Taken) {
+    if (!lock.TakeDocument(r.place.key, r.document.c_str()).ok()) {
         return; // a save of that document runs: the journal waits for the next start
     }
     File document;
