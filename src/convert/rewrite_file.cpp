@@ -326,23 +326,24 @@ void RewriteHeld(Rewrite& r, const std::string& folder) {
 
 // Holds the document, or says why it can't be held; false then.
 bool Held(SaveReport& report, File& document, const char* path, const std::string& folder) {
-    try {
-        if (HoldDocument(document, path) == Hold::Held) {
-            return true;
-        }
+    const StepResult held = HoldDocument(document, path);
+    if (held.ok()) {
+        return true;
+    }
+    if (InUse(held)) {
         report.Tell({"The file ", path,
                      " is in use by another program. It was left as saved, without conversion."});
-    } catch (const FileException& e) {
-        if (e.cause() == FileException::Cause::FileNotFound ||
-            e.cause() == FileException::Cause::BadPath) {
-            // Nothing to copy: said as a copy that failed, with the name it would have had.
-            TellCopyFailed(report,
-                           folder.empty() ? BesideJournal(path)
-                                          : OwnNames(folder, kJournalExtension).Current(),
-                           e.osError());
-        } else {
-            report.TellFileError(e);
-        }
+        return false;
+    }
+    const FileException::Cause cause = FileException::CauseFromOsError(held.error());
+    if (cause == FileException::Cause::FileNotFound || cause == FileException::Cause::BadPath) {
+        // Nothing to copy: said as a copy that failed, with the name it would have had.
+        TellCopyFailed(report,
+                       folder.empty() ? BesideJournal(path)
+                                      : OwnNames(folder, kJournalExtension).Current(),
+                       held.error());
+    } else {
+        report.TellFileError(FileException(cause, held.error(), path));
     }
     return false;
 }
