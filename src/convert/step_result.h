@@ -2,8 +2,9 @@
 
 // How a step of a save or a recovery fails: it returns what came of it, with the system's error
 // when it failed. framework::File raises its FileException; the step that makes the call catches
-// it there and says in its own result what became of the save. Short of memory is caught once,
-// where RewriteFile and the recovery are entered.
+// it there and says in its own result what became of the save. Short of memory is caught where
+// RewriteFile and the recovery are entered, and once the document is touched, where its write
+// fails over to putting the saved content back.
 
 #include <windows.h>
 
