@@ -126,17 +126,16 @@ enum class Copied {
     Binary,    // nothing to do: ended at 1
     Unchanged, // the same
     Failed,    // told to the user
+    Unread,    // the document could not be read: told to the user
 };
 
 // Steps 1 and 2 in one place: the copy pass, which fills the journal with the saved content as it
 // finds whether the transform changes anything; then the record, and the journal's flush. A
-// failure of the journal is kept in journalFailure. Raises the file exception of a failed read of
-// the document.
+// failure of the journal is kept in journalFailure.
 Copied JournalAt(Rewrite& r, const std::string& folder) {
     bool binary = false;
     bool journalFailed = false;
     ContentCheck check;
-    r.document.SeekToBegin();
     const auto fill = [&](const ContentPieces::Piece& piece) {
         if (piece.input == nullptr) {
             return true; // output alone, which only its length counts for
@@ -168,9 +167,18 @@ Copied JournalAt(Rewrite& r, const std::string& folder) {
     };
     // The output's length matters only where it may be longer: its growth is reserved.
     const bool grows = MayGrow(r.transform);
-    const ContentPieces::Passed passed = r.pieces.Convert(
-        r.document, r.savedSize, r.transform, fill,
-        grows ? ContentPieces::Output::Whole : ContentPieces::Output::UntilItDiffers);
+    ContentPieces::Passed passed;
+    try {
+        r.document.SeekToBegin();
+        passed = r.pieces.Convert(r.document, r.savedSize, r.transform, fill,
+                                  grows ? ContentPieces::Output::Whole
+                                        : ContentPieces::Output::UntilItDiffers);
+    } catch (const FileException& e) {
+        // The document's: fill catches the journal's own.
+        EndJournal(r);
+        r.report.TellFileError(e);
+        return Copied::Unread;
+    }
     // A pass that the journal stopped knows nothing of the content past that point.
     if (!journalFailed && (binary || !passed.differs)) {
         EndJournal(r);
@@ -312,7 +320,7 @@ void RewriteHeld(Rewrite& r, const std::string& folder) {
             return;
         }
     } catch (...) {
-        // The document could not be read, or memory ran out: the journal goes before the report.
+        // Memory ran out: the journal goes before the report.
         EndJournal(r);
         throw;
     }
@@ -419,7 +427,7 @@ SaveReport RewriteFile(const char* documentPath, const SaveTransform& transform,
         framework::WidenExactly(ThisComputer(), CP_ACP, rewrite.record.computer);
         RewriteHeld(rewrite, folder);
     } catch (const FileException& e) {
-        // A read of the held document failed before it was touched.
+        // The held document's length could not be read: it is untouched.
         report.TellFileError(e);
     } catch (const std::bad_alloc&) {
         // Only texts made before the document is touched can get here: it is untouched.
