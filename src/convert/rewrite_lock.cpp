@@ -177,14 +177,19 @@ StepResult RewriteLock::Take(const char* prefix, const std::string& rest, DWORD 
         }
     }
     bool own = false;
+    bool created = false;
     StepResult made = StepResult::Done();
     mutex_ = Objects().Find(
         name,
         [&] {
             return Made(
                 prefix, rest,
-                [](SECURITY_ATTRIBUTES* attributes, const char* spelled) {
-                    return CreateMutexA(attributes, FALSE, spelled);
+                [&](SECURITY_ATTRIBUTES* attributes, const char* spelled) {
+                    // One that no process had yet is this thread's as it is made: no wait.
+                    SetLastError(ERROR_SUCCESS);
+                    const HANDLE mutex = CreateMutexA(attributes, TRUE, spelled);
+                    created = mutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+                    return mutex;
                 },
                 made);
         },
@@ -195,9 +200,19 @@ StepResult RewriteLock::Take(const char* prefix, const std::string& rest, DWORD 
     if (own) {
         ownMutex_.reset(mutex_);
     }
+    if (created) {
+        Own();
+    }
     name_ = name;
     progressName_ = wait == INFINITE ? rest : std::string();
-    return Wait(wait);
+    return created ? StepResult::Done() : Wait(wait);
+}
+
+void RewriteLock::Own() {
+    owned_ = true;
+    outer_ = t_held;
+    t_held = this;
+    lastProgress_ = GetTickCount();
 }
 
 StepResult RewriteLock::Wait(DWORD wait) {
@@ -212,10 +227,7 @@ StepResult RewriteLock::Wait(DWORD wait) {
             abandoned_ = true;
             [[fallthrough]];
         case WAIT_OBJECT_0:
-            owned_ = true;
-            outer_ = t_held;
-            t_held = this;
-            lastProgress_ = GetTickCount();
+            Own();
             return StepResult::Done();
         case WAIT_TIMEOUT:
             break;

@@ -50,6 +50,8 @@ public:
 private:
     StepResult Take(const char* prefix, const std::string& rest, DWORD wait);
     StepResult Wait(DWORD wait);
+    // Counts the lock as this thread's, held.
+    void Own();
     void FindProgress();
 
     std::string name_;

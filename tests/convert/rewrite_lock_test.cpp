@@ -141,6 +141,19 @@ std::vector<std::string> Texts(const eolwise::SaveReport& report) {
     return texts;
 }
 
+// A document's first take in a process makes its lock already held, with no wait: no other can
+// take it until it is let go, and then it can.
+TEST_F(RewriteLockTest, AFirstTakeHoldsTheLockItMakes) {
+    const std::string document = Document("first.txt", "a\n");
+    {
+        RewriteLock lock;
+        const eolwise::StepResult took = lock.TakeDocument(place_.key, document.c_str());
+        ASSERT_TRUE(took.ok()) << "error " << took.error();
+        EXPECT_FALSE(FreeForOthers(document)) << "the lock its first take made was free";
+    }
+    EXPECT_TRUE(FreeForOthers(document)) << "the lock was held once it was let go";
+}
+
 // A save of the same document started again under a save (the host's, from anything that let its
 // messages in) is refused, and one of another document is not held up. None shows anything: each
 // reports what it did, for the host to show once the save let go of the document and its lock.

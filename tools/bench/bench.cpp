@@ -293,11 +293,12 @@ bool MeasureStarts(const std::string& folder, int repetitions, const std::string
 
 // The document's lock alone, taken and let go as a save of one document does, beside a bare
 // mutex of the process's waited on and released: what the lock costs past its two calls to the
-// system.
+// system; and a document's first take in a process, which makes its mutex.
 void MeasureLock(const std::string& folder, int repetitions) {
     const std::string document = folder + "\\rewrite.txt";
     const HANDLE bare = CreateMutexA(nullptr, FALSE, nullptr);
     constexpr int kTimes = 200;
+    int fresh = 0;
     const std::vector<double> medians = MedianSecondsInTurn(
         repetitions, [] {},
         {[&] {
@@ -311,11 +312,19 @@ void MeasureLock(const std::string& folder, int repetitions) {
                  WaitForSingleObject(bare, INFINITE);
                  ReleaseMutex(bare);
              }
+         },
+         [&] {
+             for (int k = 0; k < kTimes; ++k) {
+                 const std::string path = folder + "\\first" + std::to_string(++fresh) + ".txt";
+                 eolwise::RewriteLock lock;
+                 static_cast<void>(lock.TakeDocument(kBenchRecord.key, path.c_str()));
+             }
          }});
     CloseHandle(bare);
     std::printf("The document's lock, taken and let go: %7.1f us; a bare mutex waited on and "
-                "released: %7.1f us: %5.2f\n",
-                medians[0] / kTimes * 1e6, medians[1] / kTimes * 1e6, medians[0] / medians[1]);
+                "released: %7.1f us: %5.2f; a document's first take, its mutex made: %7.1f us\n",
+                medians[0] / kTimes * 1e6, medians[1] / kTimes * 1e6, medians[0] / medians[1],
+                medians[2] / kTimes * 1e6);
 }
 
 // The saves of a 4 KiB, a 1 MiB and a 64 MiB CR LF text in folder, the journal there too.
