@@ -152,18 +152,16 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
         r.lock.Progress();
         return true;
     };
-    // The output's length matters only where it may be longer: its growth is reserved.
-    const bool grows = MayGrow(r.transform);
+    // The output's length matters only where it is longer: its growth is reserved.
     const ContentPieces::Passed passed = r.pieces.Convert(
-        r.document, r.savedSize, r.transform, fill,
-        grows ? ContentPieces::Output::Whole : ContentPieces::Output::UntilItDiffers);
+        r.document, r.savedSize, r.transform, fill, ContentPieces::Output::UntilItDiffers);
     // A pass that the journal stopped knows nothing of the content past that point.
     if (!journalFailed && (binary || !passed.differs)) {
         EndJournal(r);
         return binary ? Copied::Binary : Copied::Unchanged;
     }
     if (!journalFailed) {
-        r.outputSize = grows ? passed.written : 0;
+        r.outputSize = passed.whole ? passed.written : 0;
         JournalRecord& record = r.record;
         check.Result(record.sum, record.weighted);
         record.savedSize = r.savedSize;
