@@ -1,5 +1,7 @@
 #include "git/path_names.h"
 
+#include "framework/path_form.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,28 +10,13 @@
 namespace eolwise::git {
 namespace {
 
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
-bool IsLetter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
+using framework::IsSeparator;
+using framework::ShareLength;
 
 constexpr std::wstring_view kVerbatim = L"\\\\?\\";
 
-// The length of "server\share" at the start of text, or 0 when either name is missing.
-size_t ShareLength(std::wstring_view text) {
-    const auto separator = std::find_if(text.begin(), text.end(), IsSeparator);
-    if (separator == text.begin() || separator == text.end()) {
-        return 0;
-    }
-    const auto shareEnd = std::find_if(separator + 1, text.end(), IsSeparator);
-    return shareEnd == separator + 1 ? 0 : static_cast<size_t>(shareEnd - text.begin());
-}
-
 size_t DriveOrShareLength(std::wstring_view path) {
-    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == L':') {
+    if (path.size() >= 2 && framework::IsDriveLetter(path[0]) && path[1] == L':') {
         return 2;
     }
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
@@ -44,11 +31,14 @@ size_t DriveOrShareLength(std::wstring_view path) {
 size_t RootLength(std::wstring_view path) {
     if (path.substr(0, kVerbatim.size()) == kVerbatim) {
         std::wstring_view rest = path.substr(kVerbatim.size());
-        if (rest.size() >= 4 && (rest.substr(0, 4) == L"UNC\\" || rest.substr(0, 4) == L"unc\\")) {
+        // Past the verbatim prefix, only '\\' parts names.
+        if (framework::StartsWithShareMark(rest) && rest[3] == L'\\') {
             const size_t share = ShareLength(rest.substr(4));
             return share == 0 ? 0 : kVerbatim.size() + 4 + share;
         }
-        return rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == L':' ? kVerbatim.size() + 2 : 0;
+        return rest.size() >= 2 && framework::IsDriveLetter(rest[0]) && rest[1] == L':'
+                   ? kVerbatim.size() + 2
+                   : 0;
     }
     const size_t root = DriveOrShareLength(path);
     // "C:name" is relative to that drive's current folder.
