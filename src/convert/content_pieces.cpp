@@ -24,6 +24,17 @@ bool NeedsStream(const SaveTransform& transform) {
     return transform.trimTrailingWhitespace || transform.finalNewline != FinalNewline::Leave;
 }
 
+// Whether the output, changed already, can no longer come out longer than the input: with no
+// Windows endings, what the stream holds comes out at most once, and the final line break adds
+// at most a CR LF, which the bytes dropped so far make up for.
+bool CannotGrowFurther(const SaveTransform& transform, const TransformStream& stream) {
+    if (!stream.Changed() || transform.endings == LineEndingMode::Windows) {
+        return false;
+    }
+    const std::uint64_t growth = transform.finalNewline == FinalNewline::Insert ? 2 : 0;
+    return stream.Taken() >= stream.Given() + stream.Pending() + growth;
+}
+
 Transform TransformFor(const SaveTransform& transform) {
     if (transform.endings == LineEndingMode::Unix) {
         return ConvertToUnix;
@@ -61,10 +72,6 @@ bool ContentPieces::Allocate(std::uint32_t pieceSize, std::uint64_t contentSize)
 // Whether a CR belongs to a CR LF pair is decided by the byte after it, so a CR that ends a piece
 // is held back, in the place in front of the next piece, and converted with that piece. With
 // the endings alone, the output differs from the input exactly when its length does.
-bool MayGrow(const SaveTransform& transform) {
-    return transform.endings == LineEndingMode::Windows ||
-           transform.finalNewline == FinalNewline::Insert;
-}
 
 ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
                                              const SaveTransform& transform, const Sink& sink,
@@ -88,7 +95,10 @@ ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
         passed.read += read;
         const bool last = passed.read == size;
         Piece piece = {room, read, room, read, last, false};
-        if (wanted == Output::UntilItDiffers && passed.differs) {
+        // Only Windows endings make the endings' output longer.
+        if (wanted == Output::UntilItDiffers && passed.differs &&
+            transform.endings != LineEndingMode::Windows) {
+            passed.whole = false;
             piece.output = nullptr;
             piece.outputCount = 0;
             piece.differs = true;
@@ -152,12 +162,14 @@ ContentPieces::Passed ContentPieces::ConvertInStream(File& from, std::uint64_t s
         const std::uint32_t read = want;
         passed.read += read;
         const bool last = passed.read == size;
-        if (wanted == Output::Whole || !passed.differs) {
+        if (wanted == Output::Whole || !CannotGrowFurther(transform, stream_)) {
             stream_.Take(read);
             if (last) {
                 stream_.Finish();
             }
             passed.differs = stream_.Changed();
+        } else {
+            passed.whole = false;
         }
         if (passed.stopped ||
             !sink(Piece{stream_.Piece(), read, nullptr, 0, last, passed.differs})) {

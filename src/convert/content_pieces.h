@@ -10,9 +10,6 @@
 
 namespace eolwise {
 
-// Whether some content comes out of transform longer than it went in.
-bool MayGrow(const SaveTransform& transform);
-
 // The saved content as a save passes it through memory: a piece at a time, read into one buffer
 // that the save keeps for its whole life, and converted into an output area of twice a piece.
 // Every use of a save's transform goes through Convert: the copy pass that finds whether it
@@ -47,10 +44,14 @@ public:
         std::uint64_t written = 0; // of the output handed out
         bool differs = false;
         bool stopped = false;
+        // Every piece was converted: written is the output's length. Where not, the output is
+        // no longer than the input.
+        bool whole = true;
     };
 
-    // What a pass needs of the output: all of it, or only whether it differs from the input
-    // (then, once it does, the pieces after come with no output, and cost no conversion).
+    // What a pass needs of the output: all of it, or only whether it differs from the input and,
+    // where it comes out longer, its length (then, once it differs and can no longer come out
+    // longer, the pieces after come with no output, and cost no conversion).
     enum class Output { Whole, UntilItDiffers };
 
     // Reads size bytes of from, from where it stands, and hands each piece and its conversion

@@ -165,14 +165,12 @@ Copied JournalAt(Rewrite& r, const std::string& folder) {
         r.lock.Progress();
         return true;
     };
-    // The output's length matters only where it may be longer: its growth is reserved.
-    const bool grows = MayGrow(r.transform);
+    // The output's length matters only where it is longer: its growth is reserved.
     ContentPieces::Passed passed;
     try {
         r.document.SeekToBegin();
         passed = r.pieces.Convert(r.document, r.savedSize, r.transform, fill,
-                                  grows ? ContentPieces::Output::Whole
-                                        : ContentPieces::Output::UntilItDiffers);
+                                  ContentPieces::Output::UntilItDiffers);
     } catch (const FileException& e) {
         // The document's: fill catches the journal's own.
         EndJournal(r);
@@ -185,7 +183,7 @@ Copied JournalAt(Rewrite& r, const std::string& folder) {
         return binary ? Copied::Binary : Copied::Unchanged;
     }
     if (!journalFailed) {
-        r.outputSize = grows ? passed.written : 0;
+        r.outputSize = passed.whole ? passed.written : 0;
         JournalRecord& record = r.record;
         check.Result(record.sum, record.weighted);
         record.savedSize = r.savedSize;

@@ -71,6 +71,9 @@ public:
     bool Changed() const { return changed_; }
     std::uint64_t Taken() const { return taken_; }
     std::uint64_t Given() const { return given_; }
+    // Of the bytes taken, those that are neither given nor dropped yet: the run held back, and a
+    // CR that waits for the byte after it.
+    std::uint64_t Pending() const { return taken_ - heldStart_ + (frontCr_ ? 1 : 0); }
 
 private:
     using Transform = std::uint32_t (*)(const unsigned char* input, std::uint32_t n,

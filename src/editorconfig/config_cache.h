@@ -1,14 +1,9 @@
 #pragma once
 
-// The config files read before, kept while they stay as they were, so that a save neither opens
-// nor reads again the files that the last one read, nor looks again for one in a folder that
-// had none. A kept file is used while its size, last-write time, change time, creation time,
-// attributes and file index all stand. The index is asked through a handle, which costs an
-// open; it is asked again only when the folder's own times moved, since no other file takes
-// the name without a change to the folder (a create, a delete, a rename). A folder is trusted
-// so only where the file system keeps change times (FAT keeps none, and leaves a folder's
-// time alone when a file is made in it). Any time within two seconds of now is trusted for
-// nothing: FAT keeps write times to two seconds, so a later write may not yet show.
+// The config files read before, kept while they stay as they were (framework/kept_files.h), so
+// that a save neither opens nor reads again the files that the last one read, nor looks again
+// for one in a folder that had none: a kept file is used while its size, times and file index
+// stand.
 
 #include "editorconfig/config_reader.h"
 

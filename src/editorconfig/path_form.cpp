@@ -1,6 +1,7 @@
 #include "editorconfig/path_form.h"
 
 #include "framework/owners.h"
+#include "framework/path_form.h"
 
 #include <windows.h>
 
@@ -10,34 +11,13 @@
 namespace eolwise::editorconfig {
 namespace {
 
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
-bool IsLetter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
+using framework::IsSeparator;
+using framework::ShareLength;
+using framework::StartsWithShareMark;
 
 bool IsDrive(std::wstring_view text) {
-    return text.size() >= 3 && IsLetter(text[0]) && text[1] == L':' && IsSeparator(text[2]);
-}
-
-// "UNC" and a separator, in any case.
-bool StartsWithShareMark(std::wstring_view text) {
-    constexpr std::wstring_view kMark = L"unc";
-    return text.size() > kMark.size() && IsSeparator(text[kMark.size()]) &&
-           std::equal(kMark.begin(), kMark.end(), text.begin(),
-                      [](wchar_t a, wchar_t b) { return a == (b | 0x20); });
-}
-
-// The length of "server\share" at the start of text, or 0 when either name is missing.
-size_t ShareLength(std::wstring_view text) {
-    const auto separator = std::find_if(text.begin(), text.end(), IsSeparator);
-    if (separator == text.begin() || separator == text.end()) {
-        return 0;
-    }
-    const auto shareEnd = std::find_if(separator + 1, text.end(), IsSeparator);
-    return shareEnd == separator + 1 ? 0 : static_cast<size_t>(shareEnd - text.begin());
+    return text.size() >= 3 && framework::IsDriveLetter(text[0]) && text[1] == L':' &&
+           IsSeparator(text[2]);
 }
 
 // The root of an absolute path as the form writes it ("C:" or "\\server\share"), and the rest,
@@ -143,13 +123,7 @@ bool FullLongForm(std::wstring_view path, std::wstring* form) {
         if (looking && HasShortNameShape(name)) {
             // The folder or file that the name stands for, when there is one: a search for a
             // name without wildcards finds it by its long name or its short one.
-            verbatim = L"\\\\?\\";
-            if ((*form)[0] == L'\\') {
-                verbatim += L"UNC";
-                verbatim.append(*form, 1);
-            } else {
-                verbatim += *form;
-            }
+            verbatim = framework::VerbatimName(*form);
             verbatim += name;
             WIN32_FIND_DATAW found;
             const UniqueFind find(FindFirstFileW(verbatim.c_str(), &found));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The attributes files read before, kept while they stay as they were, so that a save does not
-// read again the files the last one read: each file's size, times and attributes are asked for
-// (one call, without opening it) and its text is read only when one of them changed.
+// The attributes files read before, kept while they stay as they were (framework/kept_files.h):
+// while a file's size, times and index stand, a save does not read it again, and while its
+// folder's times stand, does not look again for one that was missing.
 
 #include "git/attribute_text.h"
 

@@ -1,5 +1,6 @@
 #include "git/attribute_lookup.h"
 
+#include "framework/utf8_text.h"
 #include "git/attribute_cache.h"
 #include "git/attribute_pattern.h"
 #include "git/path_names.h"
@@ -50,7 +51,8 @@ bool RelativePath(const std::wstring& workTree, const std::wstring& path, std::s
         return false;
     }
     // The top itself is "", as Git names it.
-    *relative = Utf8FromWide(std::wstring_view(full).substr(std::min(full.size(), top.size() + 1)));
+    *relative = framework::Utf8FromWide(
+        std::wstring_view(full).substr(std::min(full.size(), top.size() + 1)));
     for (char& c : *relative) {
         c = c == '\\' ? '/' : c;
     }
@@ -76,7 +78,7 @@ Sources ReadSources(const AttributeFiles& files, const std::string& relative) {
     folders.push_back(Read(top + L"\\.gitattributes", true, 0));
     for (size_t slash = relative.find('/'); slash != std::string::npos;
          slash = relative.find('/', slash + 1)) {
-        const std::wstring folder = WideFromUtf8(relative.substr(0, slash));
+        const std::wstring folder = framework::WideFromUtf8(relative.substr(0, slash));
         std::wstring name = top + L'\\' + folder + L"\\.gitattributes";
         for (wchar_t& c : name) {
             c = c == L'/' ? L'\\' : c;

@@ -1,27 +1,23 @@
 #include "git/cache_hold.h"
 
-#include <windows.h>
+#include "framework/critical_section.h"
 
 namespace eolwise::git {
 namespace {
 
-CRITICAL_SECTION& Lock() {
-    static struct Section {
-        Section() { InitializeCriticalSection(&section); }
-        ~Section() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    } lock;
-    return lock.section;
+framework::CriticalSection& Lock() {
+    static framework::CriticalSection lock;
+    return lock;
 }
 
 } // namespace
 
 CacheHold::CacheHold() {
-    EnterCriticalSection(&Lock());
+    EnterCriticalSection(Lock().get());
 }
 
 CacheHold::~CacheHold() {
-    LeaveCriticalSection(&Lock());
+    LeaveCriticalSection(Lock().get());
 }
 
 } // namespace eolwise::git

@@ -1,6 +1,7 @@
 #include "git/file_text.h"
 
 #include "framework/owners.h"
+#include "framework/path_form.h"
 #include "git/path_names.h"
 
 #include <algorithm>
@@ -9,13 +10,6 @@
 
 namespace eolwise::git {
 namespace {
-
-std::uint64_t AsNumber(FILETIME time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-// Two seconds, in the 100 ns units of file times.
-constexpr std::uint64_t kTimeGrain = 2 * 10000000ull;
 
 // The stamps of the living scope, and its thread; none outside a scope.
 struct ScopeStamps {
@@ -26,23 +20,15 @@ std::unique_ptr<ScopeStamps> scopeStamps;
 
 FileStamp AskStamp(const std::wstring& name) {
     FileStamp stamp;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
-        return stamp;
-    }
-    stamp.exists = true;
-    stamp.attributes = data.dwFileAttributes;
-    stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    stamp.created = AsNumber(data.ftCreationTime);
-    stamp.written = AsNumber(data.ftLastWriteTime);
+    stamp.exists =
+        framework::StampByName(framework::VerbatimName(name), &stamp.times, &stamp.attributes);
     return stamp;
 }
 
 } // namespace
 
 bool FileStamp::operator==(const FileStamp& other) const {
-    return exists == other.exists && attributes == other.attributes && size == other.size &&
-           created == other.created && written == other.written;
+    return exists == other.exists && attributes == other.attributes && times == other.times;
 }
 
 StampScope::StampScope() : owns_(scopeStamps == nullptr) {
@@ -70,9 +56,7 @@ FileStamp StampOf(const std::wstring& name) {
 }
 
 bool MayChangeUnseen(const FileStamp& stamp) {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return AsNumber(now) < stamp.written + kTimeGrain;
+    return !framework::Settled(stamp.times, framework::TimeNow(), false);
 }
 
 Presence PresenceOf(const std::wstring& name) {

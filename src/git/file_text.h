@@ -4,6 +4,8 @@
 // through the wide file API, and the stamp that tells a cache whether a file read before still
 // holds what it held.
 
+#include "framework/file_stamp.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -15,9 +17,7 @@ namespace eolwise::git {
 struct FileStamp {
     bool exists = false;
     DWORD attributes = 0;
-    std::uint64_t size = 0;
-    std::uint64_t created = 0;
-    std::uint64_t written = 0;
+    framework::FileStamp times;
 
     bool operator==(const FileStamp& other) const;
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
@@ -41,7 +41,7 @@ private:
 };
 
 // Whether a file with this stamp may have been written again since without its stamp showing it:
-// written in the last two seconds (FAT keeps write times to two seconds).
+// written or changed in the last two seconds (FAT keeps write times to two seconds).
 bool MayChangeUnseen(const FileStamp& stamp);
 
 // What tells a cache that the file at a name is as it was, cheaply where it is missing: the

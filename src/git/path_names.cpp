@@ -1,6 +1,6 @@
 #include "git/path_names.h"
 
-#include <windows.h>
+#include "framework/path_form.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,28 +8,13 @@
 namespace eolwise::git {
 namespace {
 
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
-bool IsLetter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
+using framework::IsSeparator;
+using framework::ShareLength;
 
 constexpr std::wstring_view kVerbatim = L"\\\\?\\";
 
-// The length of "server\share" at the start of text, or 0 when either name is missing.
-size_t ShareLength(std::wstring_view text) {
-    const auto separator = std::find_if(text.begin(), text.end(), IsSeparator);
-    if (separator == text.begin() || separator == text.end()) {
-        return 0;
-    }
-    const auto shareEnd = std::find_if(separator + 1, text.end(), IsSeparator);
-    return shareEnd == separator + 1 ? 0 : static_cast<size_t>(shareEnd - text.begin());
-}
-
 size_t DriveOrShareLength(std::wstring_view path) {
-    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == L':') {
+    if (path.size() >= 2 && framework::IsDriveLetter(path[0]) && path[1] == L':') {
         return 2;
     }
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
@@ -44,11 +29,14 @@ size_t DriveOrShareLength(std::wstring_view path) {
 size_t RootLength(std::wstring_view path) {
     if (path.substr(0, kVerbatim.size()) == kVerbatim) {
         std::wstring_view rest = path.substr(kVerbatim.size());
-        if (rest.size() >= 4 && (rest.substr(0, 4) == L"UNC\\" || rest.substr(0, 4) == L"unc\\")) {
+        // Past the verbatim prefix, only '\\' parts names.
+        if (framework::StartsWithShareMark(rest) && rest[3] == L'\\') {
             const size_t share = ShareLength(rest.substr(4));
             return share == 0 ? 0 : kVerbatim.size() + 4 + share;
         }
-        return rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == L':' ? kVerbatim.size() + 2 : 0;
+        return rest.size() >= 2 && framework::IsDriveLetter(rest[0]) && rest[1] == L':'
+                   ? kVerbatim.size() + 2
+                   : 0;
     }
     const size_t root = DriveOrShareLength(path);
     // "C:name" is relative to that drive's current folder.
@@ -102,29 +90,6 @@ std::wstring ResolvePath(const std::wstring& base, std::wstring_view name) {
 std::wstring FolderOf(const std::wstring& path) {
     const size_t separator = path.rfind(L'\\');
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
-}
-
-std::wstring WideFromUtf8(std::string_view text) {
-    if (text.empty()) {
-        return std::wstring();
-    }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
-    return wide;
-}
-
-std::string Utf8FromWide(std::wstring_view text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size,
-                        nullptr, nullptr);
-    return narrow;
 }
 
 } // namespace eolwise::git

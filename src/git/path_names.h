@@ -1,7 +1,7 @@
 #pragma once
 
 // Windows paths as the Git room handles them: absolute, '\' between names, no "." or ".."
-// names, no separator at the end; and the UTF-8 that Git's files hold them in.
+// names, no separator at the end.
 
 #include <string>
 #include <string_view>
@@ -22,8 +22,5 @@ std::wstring ResolvePath(const std::wstring& base, std::wstring_view name);
 
 // The folder that holds the file at path (normal): everything before the last separator.
 std::wstring FolderOf(const std::wstring& path);
-
-std::wstring WideFromUtf8(std::string_view text);
-std::string Utf8FromWide(std::wstring_view text);
 
 } // namespace eolwise::git

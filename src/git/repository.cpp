@@ -1,5 +1,6 @@
 #include "git/repository.h"
 
+#include "framework/utf8_text.h"
 #include "git/cache_hold.h"
 #include "git/file_text.h"
 #include "git/path_names.h"
@@ -66,7 +67,7 @@ std::wstring CommonFolder(const std::wstring& suspect) {
     if (!ReadPointer(suspect + L"\\commondir", &named) || named.empty()) {
         return suspect;
     }
-    return ResolvePath(suspect, WideFromUtf8(named));
+    return ResolvePath(suspect, framework::WideFromUtf8(named));
 }
 
 // A Git folder has a HEAD, and its common folder objects and refs.
@@ -100,7 +101,8 @@ DotGit ReadDotGit(const std::wstring& folder, Repository* repository) {
         text.size() == kGitDir.size()) {
         return DotGit::Refused;
     }
-    const std::wstring gitDir = ResolvePath(folder, WideFromUtf8(text.substr(kGitDir.size())));
+    const std::wstring gitDir =
+        ResolvePath(folder, framework::WideFromUtf8(text.substr(kGitDir.size())));
     if (!IsGitFolder(gitDir, &repository->commonDir)) {
         return DotGit::Refused;
     }

@@ -1,6 +1,7 @@
 #include "git/repository_config.h"
 
 #include "framework/owners.h"
+#include "framework/utf8_text.h"
 #include "git/cache_hold.h"
 #include "git/config_reader.h"
 #include "git/file_text.h"
@@ -111,7 +112,7 @@ std::wstring Variable(const wchar_t* name) {
 // A variable Git reads as a boolean; unset, empty or not a boolean is false.
 bool VariableIsTrue(const wchar_t* name) {
     ConfigValue value;
-    value.value = Utf8FromWide(Variable(name));
+    value.value = framework::Utf8FromWide(Variable(name));
     bool result = false;
     return !value.value.empty() && ParseBoolean(value, &result) && result;
 }
@@ -214,7 +215,7 @@ bool IsAbsolute(const std::string& path) {
 
 // The names in a Git-style path with '/' between them, as Git for Windows writes its folders.
 std::string ForwardSlashes(const std::wstring& path) {
-    std::string text = Utf8FromWide(path);
+    std::string text = framework::Utf8FromWide(path);
     for (char& c : text) {
         if (c == '\\') {
             c = '/';
@@ -259,14 +260,14 @@ public:
         if (environment_.home.empty()) {
             return false;
         }
-        *expanded = Utf8FromWide(environment_.home) + path.substr(1);
+        *expanded = framework::Utf8FromWide(environment_.home) + path.substr(1);
         return true;
     }
 
     // A path from config as Git for Windows opens it: rooted on the work tree's drive,
     // relative below base.
     std::wstring Resolve(const std::wstring& base, const std::string& path) const {
-        const std::wstring wide = WideFromUtf8(path);
+        const std::wstring wide = framework::WideFromUtf8(path);
         if (RootLength(wide) == 0 && !wide.empty() && (wide[0] == L'/' || wide[0] == L'\\')) {
             return ResolvePath(repository_.workTree, wide);
         }

@@ -208,6 +208,51 @@ TEST_F(ContentPiecesTest, APassForWhetherItDiffersStopsConvertingOnceItDoes) {
     EXPECT_EQ(outputs, (std::vector<std::uint32_t>{2, 3, 0, 0}));
 }
 
+// Where the output may come out longer (a final line break inserted, Windows endings), the
+// growth is reserved before the document is written, so a pass for whether it differs still
+// gives the output's length, unless the bytes dropped so far make up for any growth to come.
+TEST_F(ContentPiecesTest, APassForWhetherItDiffersKnowsTheLengthWhereTheOutputIsLonger) {
+    using eolwise::FinalNewline;
+    using eolwise::SaveTransform;
+    const struct {
+        std::string content;
+        SaveTransform transform;
+        bool whole; // every piece converted
+    } rows[] = {
+        {"ab\ncd", {LineEndingMode::Unix, false, FinalNewline::Insert}, true},
+        {"ab \r\ncd", {LineEndingMode::Default, false, FinalNewline::Insert}, true},
+        {"a\nb", {LineEndingMode::Windows, false, FinalNewline::Insert}, true},
+        // A blank dropped at once, then a CR LF added at the end: one byte longer.
+        {"a \r\nb", {LineEndingMode::Default, true, FinalNewline::Insert}, true},
+        {"a\nb\r\nc", {LineEndingMode::Windows, true, FinalNewline::Leave}, true},
+        {"a  \r\nb  \r\nc  \r\nd", {LineEndingMode::Unix, true, FinalNewline::Insert}, false},
+        {"a\r\nb\r\nc\r\nd\r\ne", {LineEndingMode::Unix, false, FinalNewline::Remove}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("[" + Spelled(row.content) + "]");
+        ASSERT_TRUE(WriteWholeFile(from_, row.content));
+        ContentPieces pieces;
+        ASSERT_TRUE(pieces.Allocate(3, row.content.size()));
+        const auto pass = [&](ContentPieces::Output wanted) {
+            File file;
+            file.Open(from_.c_str(), File::modeRead);
+            return pieces.Convert(
+                file, row.content.size(), row.transform,
+                [](const ContentPieces::Piece&) { return true; }, wanted);
+        };
+        const ContentPieces::Passed whole = pass(ContentPieces::Output::Whole);
+        const ContentPieces::Passed quick = pass(ContentPieces::Output::UntilItDiffers);
+        EXPECT_TRUE(whole.whole);
+        EXPECT_EQ(quick.differs, whole.differs);
+        EXPECT_EQ(quick.whole, row.whole);
+        if (quick.whole) {
+            EXPECT_EQ(quick.written, whole.written);
+        } else {
+            EXPECT_LE(whole.written, row.content.size());
+        }
+    }
+}
+
 // A small content's pieces take no more memory than it holds; a large one's, a piece's.
 TEST_F(ContentPiecesTest, MemoryIsSizedToTheContent) {
     const struct {

@@ -225,35 +225,51 @@ TEST(AttributeLookup, AllInTheOrderGitMeetsThem) {
     EXPECT_EQ(got, "text zeta beta gamma ");
 }
 
-// Sets the file's times an hour back, as a file older than the times' grain has them.
-void Age(const std::wstring& path, FILETIME when) {
+// A file's last-write time, and the same put back, as touch -r and cp -p do.
+FILETIME WriteTime(const std::wstring& path) {
+    FILETIME time = {};
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_TRUE(GetFileTime(file, nullptr, nullptr, &time)) << "error " << GetLastError();
+    CloseHandle(file);
+    return time;
+}
+
+void PutWriteTime(const std::wstring& path, const FILETIME& time) {
     const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    SetFileTime(file, &when, &when, &when);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << "error " << GetLastError();
     CloseHandle(file);
 }
 
-TEST(AttributeLookup, AFileIsKeptWhileItsStampStandsAndNotWhenItIsNew) {
+TEST(AttributeLookup, AKeptFileIsReadAgainWhenItChangesWhateverItsTimesSay) {
     WorkTree tree;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
-    hourAgo.QuadPart -= 3600ull * 10000000ull;
-    const FILETIME then{hourAgo.LowPart, hourAgo.HighPart};
     const std::wstring file = tree.Path(L"a.c");
     const auto eol = [&] {
         return eolwise::git::LookUpAttributes(tree.Files(), file, {"eol"})[0].value;
     };
     const std::wstring path = tree.Write(L".gitattributes", "* eol=lf\n");
-    Age(path, then);
+    // Past the two seconds in which the cache trusts no time, so that what it reads is kept.
+    Sleep(2200);
     EXPECT_EQ(eol(), "lf");
-    // Rewritten in place to the same size and times: the kept text stands, unread.
+    const auto kept = eolwise::git::ReadAttributeFile(path, true);
+    EXPECT_EQ(eolwise::git::ReadAttributeFile(path, true), kept) << "read again, unchanged";
+
+    // Rewritten to the same size with its old time put back (touch -r, cp -p).
+    const FILETIME written = WriteTime(path);
     tree.Write(L".gitattributes", "* eol=cr\n");
-    Age(path, then);
-    EXPECT_EQ(eol(), "lf");
+    PutWriteTime(path, written);
+    const FILETIME putBack = WriteTime(path);
+    ASSERT_EQ(CompareFileTime(&written, &putBack), 0);
+    EXPECT_EQ(eol(), "cr");
+    // Replaced by another file of that size and time (an unpacked archive).
+    const std::wstring unpacked = tree.Write(L"unpacked.tmp", "* eol=ab\n");
+    PutWriteTime(unpacked, written);
+    ASSERT_TRUE(MoveFileExW(unpacked.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        << "error " << GetLastError();
+    EXPECT_EQ(eol(), "ab");
     // Another size is another file.
     tree.Write(L".gitattributes", "* eol=crlf\n");
-    Age(path, then);
     EXPECT_EQ(eol(), "crlf");
     // A file written within the times' grain is read again the next time, whatever its stamp.
     tree.Write(L".gitattributes", "* eol=xx\n");

@@ -8,6 +8,7 @@
 // no HOME of its own.
 // A test program: it lets the differential tests put the room beside Debian's git.
 
+#include "framework/utf8_text.h"
 #include "git/config_reader.h"
 #include "git/endings_decision.h"
 #include "git/file_text.h"
@@ -35,8 +36,8 @@ std::string Where(const ConfigValue& value) {
     if (!value.IsSet()) {
         return "";
     }
-    return (value.bare ? std::string("(bare)") : value.value) + "\t" + Utf8FromWide(value.file) +
-           ":" + std::to_string(value.line);
+    return (value.bare ? std::string("(bare)") : value.value) + "\t" +
+           framework::Utf8FromWide(value.file) + ":" + std::to_string(value.line);
 }
 
 const char* EndingsName(GitEndings endings) {
@@ -54,7 +55,7 @@ const char* EndingsName(GitEndings endings) {
 }
 
 void Config(const std::wstring& name) {
-    Write("file " + Utf8FromWide(name) + std::string(1, '\0'));
+    Write("file " + framework::Utf8FromWide(name) + std::string(1, '\0'));
     std::string text;
     int bad = -1;
     if (ReadWholeFile(name, 1ull << 31, &text) == ReadStatus::Read) {
@@ -70,20 +71,20 @@ void Config(const std::wstring& name) {
 }
 
 void Rules(const std::wstring& path) {
-    std::string out = "path=" + Utf8FromWide(path) + "\n";
+    std::string out = "path=" + framework::Utf8FromWide(path) + "\n";
     Repository repository;
     if (FindRepository(path, &repository)) {
-        out += "gitdir=" + Utf8FromWide(repository.gitDir) + "\n";
-        out += "commondir=" + Utf8FromWide(repository.commonDir) + "\n";
-        out += "worktree=" + Utf8FromWide(repository.workTree) + "\n";
+        out += "gitdir=" + framework::Utf8FromWide(repository.gitDir) + "\n";
+        out += "commondir=" + framework::Utf8FromWide(repository.commonDir) + "\n";
+        out += "worktree=" + framework::Utf8FromWide(repository.workTree) + "\n";
         const RepositoryConfig config = ReadRepositoryConfig(repository);
         out += "core.autocrlf=" + Where(config.autoCrlf) + "\n";
         out += "core.eol=" + Where(config.eol) + "\n";
         out += "core.attributesfile=" + Where(config.attributesFile) + "\n";
         out += "core.ignorecase=" + Where(config.ignoreCase) + "\n";
-        out += "attributes=" + Utf8FromWide(config.attributesPath) + "\n";
+        out += "attributes=" + framework::Utf8FromWide(config.attributesPath) + "\n";
         out += "system attributes=" +
-               (config.readsSystemAttributes ? Utf8FromWide(config.systemAttributesPath)
+               (config.readsSystemAttributes ? framework::Utf8FromWide(config.systemAttributesPath)
                                              : std::string("(not read)")) +
                "\n";
     }
@@ -92,7 +93,7 @@ void Rules(const std::wstring& path) {
     out += std::string("judge=") + (decision.judgeContent ? "1" : "0") + "\n";
     out += std::string("text=") + (IsTextFile(path.c_str()) ? "1" : "0") + "\n";
     for (const GitReason& reason : decision.reasons) {
-        out += "reason=" + reason.rule + "\t" + Utf8FromWide(reason.file) + ":" +
+        out += "reason=" + reason.rule + "\t" + framework::Utf8FromWide(reason.file) + ":" +
                std::to_string(reason.line) + "\n";
     }
     Write(out + "\n");

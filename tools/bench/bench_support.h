@@ -72,6 +72,16 @@ inline int PrintMessage(const char* text, const char*, UINT) {
     return IDOK;
 }
 
+// Writes the file at path anew with text.
+inline bool WriteText(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
 // One "key value" line a figure. The first program of a run starts the file; the others add.
 class Figures {
 public:

@@ -16,15 +16,6 @@ using eolwise::LineEndingMode;
 
 constexpr std::size_t kHostileSize = 1 << 20;
 
-bool WriteText(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
 std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }

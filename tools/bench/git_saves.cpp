@@ -2,7 +2,6 @@
 
 #include "convert/rewrite_file.h"
 #include "framework/message_box.h"
-#include "framework/owners.h"
 #include "host/end_of_line_rule.h"
 
 #include <windows.h>
@@ -14,30 +13,6 @@ namespace {
 
 using eolwise::LineEndingMode;
 using eolwise::RulesFollowed;
-
-bool WriteText(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
-
-// A repository's files were written well before its saves; files of the last seconds are read
-// anew at each lookup, since their times may not show a write that follows.
-// Folders too: a folder changed in the last seconds is looked into anew.
-bool WrittenAnHourAgo(const std::string& path) {
-    const framework::UniqueFileHandle file(
-        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER time = {{now.dwLowDateTime, now.dwHighDateTime}};
-    time.QuadPart -= 3600 * 10000000ull;
-    const FILETIME before = {time.LowPart, time.HighPart};
-    return file && SetFileTime(file.get(), nullptr, nullptr, &before);
-}
 
 // The top's attributes, a folder halfway down and the document's own; the nearest sets lf, for
 // a text file and for one that text=auto leaves to its content.
@@ -91,7 +66,7 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
     }
     for (const auto& file : kGitFiles) {
         const std::string path = top + "\\.git\\" + file.name;
-        written = WriteText(path, file.text) && WrittenAnHourAgo(path) && written;
+        written = WriteText(path, file.text) && written;
     }
     std::vector<std::string> levels = {top};
     for (int k = 1; k <= 6; ++k) {
@@ -100,8 +75,12 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
     }
     for (const auto& attributes : kAttributes) {
         const std::string path = levels[attributes.level] + "\\.gitattributes";
-        written = WriteText(path, attributes.text) && WrittenAnHourAgo(path) && written;
+        written = WriteText(path, attributes.text) && written;
     }
+    // A repository's files and folders were made well before its saves; times of the last two
+    // seconds are trusted for nothing, and the lookup reads their files anew, as it does the
+    // hostile repository's, made after.
+    Sleep(2500);
     const std::string hostileTop = folder + "\\hostile_repository";
     written = CreateDirectoryA(hostileTop.c_str(), nullptr) != FALSE && written;
     for (const char* sub : {"\\.git", "\\.git\\objects", "\\.git\\refs"}) {
@@ -119,12 +98,6 @@ bool MeasureGitSaves(const std::string& folder, const std::vector<unsigned char>
     written = WriteText(hostileTop + "\\.git\\HEAD", "ref: refs/heads/main\n") &&
               WriteText(hostileTop + "\\.git\\config", hostileConfig) &&
               WriteText(hostileTop + "\\.gitattributes", hostile) && written;
-    for (const std::string& each : levels) {
-        written = WrittenAnHourAgo(each) && written;
-    }
-    for (const char* sub : {"\\.git", "\\.git\\objects", "\\.git\\refs"}) {
-        written = WrittenAnHourAgo(top + sub) && written;
-    }
     // rewrite.txt is text by its attributes; rewrite.log by its content, read once more.
     const std::string documents[] = {levels.back() + "\\rewrite.txt",
                                      levels.back() + "\\rewrite.log"};

@@ -240,7 +240,7 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
                 "with their flushes (copy, flush, convert back over the document, flush). Bare: "
                 "the SIMD transform alone (in memory), else ContentPieces::Convert; off: the "
                 "stream with the endings alone; on: with trimming and the final line break "
-                "(insert, or remove)\n",
+                "(insert, or remove); rewrite: RewriteFile itself, beside the bare save steps\n",
                 eolwise::kPieceSize >> 10, repetitions);
     for (const auto& c : cases) {
         const SaveTransform off{c.endings, false, FinalNewline::Leave};
@@ -271,6 +271,7 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
              [&] { guarded([&] { StreamFileToFile(stream, fromPath, toPath, on); }); },
              [&] { guarded([&] { StreamFileToFile(stream, fromPath, toPath, remove); }); }});
         std::vector<double> saves;
+        std::vector<double> rewrites;
         if (c.save) {
             const auto prepare = [&] {
                 DeleteFileA(copyPath.c_str());
@@ -288,6 +289,22 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, off); }); },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, on); }); },
                  [&] { save([&](File& from, File& to) { Stream(stream, from, to, remove); }); }});
+            // The add-in's own save, its journal beside the document, where the endings alone
+            // change the file: a save that changes nothing writes nothing.
+            if (c.endings != LineEndingMode::Default) {
+                const eolwise::JournalPlace place = BenchPlace(folder + "\\");
+                const auto rewrite = [&](const SaveTransform& t) {
+                    PrintReport(eolwise::RewriteFile(fromPath.c_str(), t, place));
+                };
+                rewrites = MedianSecondsInTurn(3 * repetitions, prepare,
+                                               {[&] {
+                                                    save([&](File& from, File& to) {
+                                                        BareConvert(pieces, from, c.endings, to);
+                                                    });
+                                                },
+                                                [&] { rewrite(off); }, [&] { rewrite(on); },
+                                                [&] { rewrite(remove); }});
+            }
         }
         DeleteFileA(fromPath.c_str());
         DeleteFileA(toPath.c_str());
@@ -296,9 +313,9 @@ bool MeasureTransformStream(const std::string& folder, int repetitions, Figures&
             std::fprintf(stderr, "a file-to-file run failed\n");
             return false;
         }
-        const char* const where[] = {"memory", "files", "save"};
-        const std::vector<double>* const times[] = {&memory, &files, &saves};
-        for (int k = 0; k < 3; ++k) {
+        const char* const where[] = {"memory", "files", "save", "rewrite"};
+        const std::vector<double>* const times[] = {&memory, &files, &saves, &rewrites};
+        for (int k = 0; k < 4; ++k) {
             const std::vector<double>& m = *times[k];
             if (m.empty()) {
                 continue;

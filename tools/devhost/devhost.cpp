@@ -191,7 +191,15 @@ std::string Summary(const std::wstring& path) {
     std::size_t lf = 0;
     std::size_t cr = 0;
     std::size_t nul = 0;
+    std::size_t blankEnds = 0; // lines that end in a space or a tab, the last one included
+    const auto isBlank = [&bytes](std::size_t at) { return bytes[at] == ' ' || bytes[at] == '\t'; };
+    const auto isBreak = [&bytes](std::size_t at) {
+        return bytes[at] == '\r' || bytes[at] == '\n';
+    };
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && isBreak(i) && isBlank(i - 1)) {
+            ++blankEnds;
+        }
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
             ++crlf;
             ++i;
@@ -203,9 +211,17 @@ std::string Summary(const std::wstring& path) {
             ++nul;
         }
     }
-    char text[160];
-    std::snprintf(text, sizeof(text), "%zu bytes, %zu CR LF, %zu LF, %zu CR, %zu NUL", bytes.size(),
-                  crlf, lf, cr, nul);
+    if (!bytes.empty() && isBlank(bytes.size() - 1)) {
+        ++blankEnds;
+    }
+    const bool endsWithBreak = !bytes.empty() && isBreak(bytes.size() - 1);
+    char text[200];
+    std::snprintf(text, sizeof(text),
+                  "%zu bytes, %zu CR LF, %zu LF, %zu CR, %zu NUL, %zu ending in blanks, %s",
+                  bytes.size(), crlf, lf, cr, nul, blankEnds,
+                  bytes.empty()   ? "empty"
+                  : endsWithBreak ? "a final line break"
+                                  : "no final line break");
     return text;
 }
 

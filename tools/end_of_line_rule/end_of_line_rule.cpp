@@ -3,11 +3,14 @@
 // scripts/demo. Paths are read wide; the output is UTF-8, one line a path, its fields separated
 // by tabs:
 //
-//     PATH  unix|windows|as saved|mode  VALUE  FILE  SECTION  editorconfig|git|mode  GIT
+//     PATH  unix|windows|as saved|mode  VALUE  FILE  SECTION  editorconfig|git|mode  GIT  TRIM
+//     FINAL
 //
 // VALUE, FILE and SECTION are the file's end_of_line and where it is set (empty where it has
 // none); GIT is what Git said, each attribute or config line that took part as
-// "RULE (FILE:LINE)", separated by "; " (empty where Git was not asked or said nothing).
+// "RULE (FILE:LINE)", separated by "; " (empty where Git was not asked or said nothing). TRIM and
+// FINAL are the file's trim_trailing_whitespace and insert_final_newline as
+// "KEY = VALUE in [SECTION]", empty where it has none.
 
 #include "host/end_of_line_rule.h"
 #include "settings/editorconfig_setting.h"
@@ -69,6 +72,12 @@ std::string GitReasons(const eolwise::EndOfLineRule& rule) {
     return text;
 }
 
+std::string Setting(const eolwise::editorconfig::Property& property) {
+    return property.name.empty()
+               ? std::string()
+               : property.name + " = " + property.value + " in [" + property.section + "]";
+}
+
 } // namespace
 
 int main() {
@@ -86,9 +95,10 @@ int main() {
         const std::wstring path = arguments[i];
         const eolwise::EndOfLineRule rule =
             eolwise::DecideEndOfLine(path, eolwise::LineEndingMode::Default, followed);
-        std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", Utf8(path).c_str(), Outcome(rule),
+        std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", Utf8(path).c_str(), Outcome(rule),
                     rule.endOfLine.value.c_str(), Utf8(rule.endOfLine.file).c_str(),
-                    rule.endOfLine.section.c_str(), Source(rule), GitReasons(rule).c_str());
+                    rule.endOfLine.section.c_str(), Source(rule), GitReasons(rule).c_str(),
+                    Setting(rule.trimProperty).c_str(), Setting(rule.finalNewlineProperty).c_str());
     }
     LocalFree(arguments);
     return 0;

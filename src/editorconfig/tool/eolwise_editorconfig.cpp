@@ -6,10 +6,10 @@
 
 #include "editorconfig/code_points.h"
 #include "editorconfig/property_lookup.h"
+#include "framework/standard_streams.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -31,60 +31,7 @@ constexpr char kUsage[] =
     "-h OR --help       Print this help message.\n"
     "-v OR --version    Display version information.\n";
 
-// Text for a standard handle: UTF-16 to a console, which shows it in any code page, and UTF-8
-// bytes to a file or a pipe.
-class Stream {
-public:
-    explicit Stream(DWORD which) : handle_(GetStdHandle(which)) {}
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    ~Stream() { Flush(); }
-
-    Stream& operator<<(const std::string& text) {
-        text_ += text;
-        return *this;
-    }
-
-    void Flush() {
-        if (text_.empty() || handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
-            text_.clear();
-            return;
-        }
-        DWORD mode = 0;
-        DWORD written = 0;
-        if (GetConsoleMode(handle_, &mode)) {
-            // Older consoles refuse a write of much more than 64 KiB: pieces of 8 K characters,
-            // never parting a surrogate pair.
-            const std::wstring wide = eolwise::editorconfig::Utf16FromUtf8(text_);
-            constexpr size_t kPiece = 8192;
-            for (size_t done = 0; done < wide.size();) {
-                size_t piece = std::min(kPiece, wide.size() - done);
-                if (piece == kPiece && wide[done + piece - 1] >= 0xD800 &&
-                    wide[done + piece - 1] <= 0xDBFF) {
-                    --piece;
-                }
-                if (!WriteConsoleW(handle_, wide.data() + done, static_cast<DWORD>(piece), &written,
-                                   nullptr)) {
-                    break;
-                }
-                done += piece;
-            }
-        } else {
-            for (size_t done = 0; done < text_.size(); done += written) {
-                if (!WriteFile(handle_, text_.data() + done,
-                               static_cast<DWORD>(text_.size() - done), &written, nullptr) ||
-                    written == 0) {
-                    break;
-                }
-            }
-        }
-        text_.clear();
-    }
-
-private:
-    HANDLE handle_;
-    std::string text_;
-};
+using Stream = framework::StandardStream;
 
 std::string VersionLine() {
     const Version& v = kEditorConfigVersion;
@@ -149,14 +96,7 @@ bool Greater(const Version& a, const Version& b) {
 
 // The paths that the input names, one a line.
 std::vector<std::wstring> PathsFromInput() {
-    std::string bytes;
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    char chunk[4096];
-    DWORD read = 0;
-    while (input != nullptr && input != INVALID_HANDLE_VALUE &&
-           ReadFile(input, chunk, sizeof chunk, &read, nullptr) && read != 0) {
-        bytes.append(chunk, read);
-    }
+    const std::string bytes = framework::ReadStandardInput();
     std::vector<std::wstring> paths;
     for (size_t start = 0; start < bytes.size();) {
         size_t end = bytes.find('\n', start);

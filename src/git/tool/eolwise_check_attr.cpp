@@ -5,6 +5,8 @@
 // as Git quotes them), relative to the current folder, which must be inside the work tree.
 // With --all, every attribute that is not unspecified, in the order Git first met them.
 
+#include "framework/standard_streams.h"
+#include "framework/utf8_text.h"
 #include "git/attribute_lookup.h"
 #include "git/attribute_text.h"
 #include "git/path_names.h"
@@ -37,37 +39,7 @@ constexpr int kUsageError = 129;
 constexpr int kBadName = -1;
 constexpr int kFatal = 128;
 
-// Bytes for a standard handle, written when the program ends or a fatal error is told.
-class Stream {
-public:
-    explicit Stream(DWORD which) : handle_(GetStdHandle(which)) {}
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    ~Stream() { Flush(); }
-
-    Stream& operator<<(const std::string& text) {
-        text_ += text;
-        return *this;
-    }
-
-    void Flush() {
-        DWORD written = 0;
-        for (size_t done = 0;
-             done < text_.size() && handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
-             done += written) {
-            if (!WriteFile(handle_, text_.data() + done, static_cast<DWORD>(text_.size() - done),
-                           &written, nullptr) ||
-                written == 0) {
-                break;
-            }
-        }
-        text_.clear();
-    }
-
-private:
-    HANDLE handle_;
-    std::string text_;
-};
+using Stream = framework::StandardStream;
 
 // A path as Git prints it: in double quotes, with C's escapes, where it holds a control
 // character, a quote, a backslash or a byte beyond ASCII.
@@ -176,7 +148,7 @@ bool ReadOptions(int argc, wchar_t** argv, Options* options, std::string* error)
     std::vector<std::string> words;
     size_t dashes = std::string::npos;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = eolwise::git::Utf8FromWide(argv[i]);
+        const std::string arg = framework::Utf8FromWide(argv[i]);
         if (dashes != std::string::npos || arg.size() < 2 || arg[0] != '-') {
             words.push_back(arg);
         } else if (arg == "--") {
@@ -231,14 +203,7 @@ bool ReadOptions(int argc, wchar_t** argv, Options* options, std::string* error)
 
 // The paths the input names, a line (or a NUL-ended record) each; false at a line badly quoted.
 bool PathsFromInput(bool nulTerminated, std::vector<std::string>* paths) {
-    std::string bytes;
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    char chunk[4096];
-    DWORD read = 0;
-    while (input != nullptr && input != INVALID_HANDLE_VALUE &&
-           ReadFile(input, chunk, sizeof chunk, &read, nullptr) && read != 0) {
-        bytes.append(chunk, read);
-    }
+    const std::string bytes = framework::ReadStandardInput();
     const char end = nulTerminated ? '\0' : '\n';
     for (size_t start = 0; start < bytes.size();) {
         size_t stop = bytes.find(end, start);
@@ -295,13 +260,13 @@ int Run(int argc, wchar_t** argv, Stream& out, Stream& err) {
     const std::string end(1, options.nulTerminated ? '\0' : '\n');
     const std::string between = options.nulTerminated ? std::string(1, '\0') : ": ";
     for (const std::string& path : options.paths) {
-        const std::wstring wide = eolwise::git::WideFromUtf8(path);
+        const std::wstring wide = framework::WideFromUtf8(path);
         const bool folder = !wide.empty() && (wide.back() == L'/' || wide.back() == L'\\');
         const std::wstring full = eolwise::git::ResolvePath(here, wide);
         if (!Inside(repository.workTree, full)) {
             out.Flush();
             err << "fatal: '" << path << "' is outside repository at '"
-                << eolwise::git::Utf8FromWide(repository.workTree) << "'\n";
+                << framework::Utf8FromWide(repository.workTree) << "'\n";
             return kFatal;
         }
         const std::string shown = options.nulTerminated ? path : Quoted(path);

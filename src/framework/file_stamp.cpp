@@ -1,8 +1,8 @@
-#include "editorconfig/file_stamp.h"
+#include "framework/file_stamp.h"
 
 #include <winternl.h>
 
-namespace eolwise::editorconfig {
+namespace framework {
 namespace {
 
 // The native calls every Windows since NT 4 exports: they give the change time, which the
@@ -37,7 +37,7 @@ ULONGLONG AsNumber(const LARGE_INTEGER& value) {
 
 } // namespace
 
-bool StampByName(const std::wstring& verbatim, FileStamp* stamp) {
+bool StampByName(const std::wstring& verbatim, FileStamp* stamp, DWORD* attributes) {
     const QueryFullAttributes query = Native().queryFullAttributes;
     constexpr std::wstring_view kVerbatim = L"\\\\?\\";
     if (query == nullptr || verbatim.compare(0, kVerbatim.size(), kVerbatim) != 0 ||
@@ -52,16 +52,19 @@ bool StampByName(const std::wstring& verbatim, FileStamp* stamp) {
     text.Buffer = &name[0];
     text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     text.MaximumLength = text.Length;
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
     FILE_NETWORK_OPEN_INFORMATION information;
-    if (!NT_SUCCESS(query(&attributes, &information))) {
+    if (!NT_SUCCESS(query(&object, &information))) {
         return false;
     }
     stamp->size = AsNumber(information.EndOfFile);
     stamp->lastWrite = AsNumber(information.LastWriteTime);
     stamp->change = AsNumber(information.ChangeTime);
     stamp->creation = AsNumber(information.CreationTime);
+    if (attributes != nullptr) {
+        *attributes = information.FileAttributes;
+    }
     return true;
 }
 
@@ -93,4 +96,9 @@ ULONGLONG TimeNow() {
     return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
-} // namespace eolwise::editorconfig
+bool Settled(const FileStamp& stamp, ULONGLONG now, bool folder) {
+    return (!folder || stamp.change != 0) && stamp.lastWrite + kFileTimeGrain < now &&
+           stamp.change + kFileTimeGrain < now;
+}
+
+} // namespace framework
