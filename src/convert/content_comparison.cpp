@@ -64,10 +64,9 @@ Mixture CompareWithJournal(framework::File& document, framework::File& journal,
         }
         const std::uint64_t inSaved = at < record.savedSize ? record.savedSize - at : 0;
         const std::uint32_t fromSaved = inSaved < n ? static_cast<std::uint32_t>(inSaved) : n;
-        if (document.Read(read.get(), n) != n ||
-            (fromSaved != 0 && again.Read(saved.get(), fromSaved) != fromSaved)) {
-            throw framework::FileException(framework::FileException::Cause::EndOfFile,
-                                           ERROR_HANDLE_EOF, std::string());
+        document.ReadExactly(read.get(), n);
+        if (fromSaved != 0) {
+            again.ReadExactly(saved.get(), fromSaved);
         }
         std::memset(saved.get() + fromSaved, 0, n - fromSaved);
         for (std::uint32_t k = 0; k < n; ++k) {

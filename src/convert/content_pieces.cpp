@@ -3,7 +3,6 @@
 #include "convert/file_content_source.h"
 #include "convert/line_ending_transforms.h"
 #include "framework/fault_injection.h"
-#include "framework/file_exception.h"
 
 #include <new>
 
@@ -89,11 +88,10 @@ ContentPieces::Passed ContentPieces::Convert(File& from, std::uint64_t size,
         const std::uint64_t left = size - passed.read;
         const std::uint32_t want =
             left < pieceSize_ ? static_cast<std::uint32_t>(left) : pieceSize_;
-        const std::uint32_t read = want == 0 ? 0 : from.Read(room, want);
-        if (read != want) {
-            throw framework::FileException(framework::FileException::Cause::EndOfFile,
-                                           ERROR_HANDLE_EOF, std::string());
+        if (want != 0) {
+            from.ReadExactly(room, want);
         }
+        const std::uint32_t read = want;
         passed.read += read;
         const bool last = passed.read == size;
         Piece piece = {room, read, room, read, last, false};
@@ -158,11 +156,10 @@ ContentPieces::Passed ContentPieces::ConvertInStream(File& from, std::uint64_t s
         const std::uint64_t left = size - passed.read;
         const std::uint32_t want =
             left < pieceSize_ ? static_cast<std::uint32_t>(left) : pieceSize_;
-        const std::uint32_t read = want == 0 ? 0 : from.Read(stream_.Piece(), want);
-        if (read != want) {
-            throw framework::FileException(framework::FileException::Cause::EndOfFile,
-                                           ERROR_HANDLE_EOF, std::string());
+        if (want != 0) {
+            from.ReadExactly(stream_.Piece(), want);
         }
+        const std::uint32_t read = want;
         passed.read += read;
         const bool last = passed.read == size;
         if (wanted == Output::Whole || !CannotGrowFurther(transform, stream_)) {

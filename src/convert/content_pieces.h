@@ -56,7 +56,7 @@ public:
 
     // Reads size bytes of from, from where it stands, and hands each piece and its conversion
     // by transform to sink: the bytes handed out are those of one transform of the whole
-    // content. A file that ends sooner raises EndOfFile; no memory for the stream that trims,
+    // content. A file that ends sooner raises its EndOfFile; no memory for the stream that trims,
     // std::bad_alloc.
     Passed Convert(framework::File& from, std::uint64_t size, const SaveTransform& transform,
                    const Sink& sink, Output wanted = Output::Whole);

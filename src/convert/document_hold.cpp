@@ -12,28 +12,26 @@ namespace {
 constexpr DWORD kBusyWait = 1000;
 constexpr DWORD kBusyRetry = 10;
 
-bool Busy(const framework::FileException& e) {
-    return e.osError() == ERROR_SHARING_VIOLATION || e.osError() == ERROR_LOCK_VIOLATION;
-}
-
 } // namespace
 
-Hold HoldDocument(framework::File& document, const char* path) {
+bool InUse(const StepResult& hold) {
+    return hold.error() == ERROR_SHARING_VIOLATION || hold.error() == ERROR_LOCK_VIOLATION;
+}
+
+StepResult HoldDocument(framework::File& document, const char* path) {
     if (framework::FaultInjected(framework::FaultSite::Hold)) {
-        return Hold::InUse;
+        return StepResult::Failed(ERROR_SHARING_VIOLATION);
     }
     const DWORD start = GetTickCount();
     for (;;) {
+        StepResult opened = StepResult::Done();
         try {
             document.Open(path, framework::File::modeReadWrite);
-            return Hold::Held;
         } catch (const framework::FileException& e) {
-            if (!Busy(e)) {
-                throw;
-            }
+            opened = StepResult::Failed(e.osError());
         }
-        if (GetTickCount() - start >= kBusyWait) {
-            return Hold::InUse;
+        if (!InUse(opened) || GetTickCount() - start >= kBusyWait) {
+            return opened;
         }
         Sleep(kBusyRetry);
     }

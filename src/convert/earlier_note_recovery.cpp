@@ -239,8 +239,7 @@ void RecoverEarlierNotes(const JournalPlace& place, bool atStart, SaveReport& re
         return;
     }
     RewriteLock lock;
-    DWORD error = ERROR_SUCCESS;
-    if (lock.TakeEarlier(value, kEarlierLockWait, error) != RewriteLock::Result::Taken) {
+    if (!lock.TakeEarlier(value, kEarlierLockWait).ok()) {
         return;
     }
     if (state == NoteState::Unreadable ||

@@ -10,24 +10,22 @@ ErrorText::ErrorText(DWORD error) {
 
 bool LockForRewrite(RewriteLock& lock, const char* documentPath, const JournalPlace& place,
                     SaveReport& report) {
-    DWORD error = ERROR_SUCCESS;
-    switch (lock.TakeDocument(place.key, documentPath, error)) {
-    case RewriteLock::Result::Taken:
+    const StepResult taken = lock.TakeDocument(place.key, documentPath);
+    if (taken.ok()) {
         return true;
-    case RewriteLock::Result::Busy:
+    }
+    if (taken.error() == kLockBusy) {
         report.Tell(
             {"The file ", documentPath,
              " was not converted: another saved file was still being converted. It was left as "
              "saved."});
         return false;
-    case RewriteLock::Result::Failed:
-        break;
     }
-    report.error = error;
+    report.error = taken.error();
     report.Tell({"The file ", documentPath,
                  " was not converted: the lock that lets one conversion run at a time could not be "
                  "taken (error ",
-                 ErrorText(error).text, "). It was left as saved."});
+                 ErrorText(taken.error()).text, "). It was left as saved."});
     return false;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 namespace eolwise {
 
@@ -30,8 +29,7 @@ struct PointerName {
 // is there is taken as it is. False when there is none.
 bool MakeFolder(const std::string& folder) {
     PrivateSecurity security;
-    DWORD error = ERROR_SUCCESS;
-    if (!security.Make(error, true)) {
+    if (!security.Make(true).ok()) {
         return false;
     }
     SECURITY_ATTRIBUTES made = {sizeof(made), security.get(), FALSE};
@@ -71,12 +69,10 @@ public:
         return is;
     }
     void Keep(const std::string& folder) {
+        // Spelled before the section is entered: only the swap is done inside it.
+        std::string kept = folder;
         EnterCriticalSection(&section_);
-        try {
-            folder_ = folder;
-        } catch (const std::bad_alloc&) {
-            folder_.clear();
-        }
+        folder_.swap(kept);
         LeaveCriticalSection(&section_);
     }
 
@@ -111,14 +107,16 @@ std::string BesideJournal(const std::string& documentPath) {
     return documentPath + ".tmp";
 }
 
-DWORD WritePointer(const JournalPlace& place, const std::string& journal, FILETIME time) {
+StepResult WritePointer(const JournalPlace& place, const std::string& journal, FILETIME time) {
     char text[24];
     std::snprintf(text, sizeof text, "%08lx%08lx", static_cast<unsigned long>(time.dwHighDateTime),
                   static_cast<unsigned long>(time.dwLowDateTime));
     const PointerName name(journal);
     const framework::RegistryValue value = {place.root, place.key, name.text};
     const LONG written = framework::WriteStrings(value, {text});
-    return static_cast<DWORD>(written != ERROR_SUCCESS ? written : framework::FlushValue(value));
+    const LONG durable = written != ERROR_SUCCESS ? written : framework::FlushValue(value);
+    return durable == ERROR_SUCCESS ? StepResult::Done()
+                                    : StepResult::Failed(static_cast<DWORD>(durable));
 }
 
 void RemovePointer(const JournalPlace& place, const std::string& journal) {

@@ -7,6 +7,7 @@
 // recovery find it again: one registry value a journal in the add-in's key, named by its path
 // after kPointerPrefix. Nothing in the temporary folder is a journal.
 
+#include "convert/step_result.h"
 #include "framework/registry_value.h"
 
 #include <windows.h>
@@ -44,8 +45,8 @@ struct JournalPointer {
     FILETIME time;
 };
 
-// Writes the pointer to journal and makes it durable. A Win32 error code.
-DWORD WritePointer(const JournalPlace& place, const std::string& journal, FILETIME time);
+// Writes the pointer to journal and makes it durable.
+StepResult WritePointer(const JournalPlace& place, const std::string& journal, FILETIME time);
 void RemovePointer(const JournalPlace& place, const std::string& journal);
 std::vector<JournalPointer> ReadPointers(const JournalPlace& place);
 

@@ -24,11 +24,11 @@ bool SameLetters(const char* a, const char* b, std::size_t count) {
 
 } // namespace
 
-bool PrivateSecurity::Make(DWORD& error, bool folder) {
-    error = ERROR_SUCCESS;
+StepResult PrivateSecurity::Make(bool folder) {
+    DWORD error = ERROR_SUCCESS;
     std::string user;
     if (!framework::ReadProcessUserSid(user, error)) {
-        return false;
+        return StepResult::Failed(error);
     }
     // Protected: nothing is inherited from the folder. The owner is the user even where the
     // process's default owner is another (an elevated token's is the administrators).
@@ -38,11 +38,10 @@ bool PrivateSecurity::Make(DWORD& error, bool folder) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(text.c_str(), SDDL_REVISION_1,
                                                               &descriptor, nullptr)) {
-        error = GetLastError();
-        return false;
+        return StepResult::LastError();
     }
     descriptor_.reset(descriptor);
-    return true;
+    return StepResult::Done();
 }
 
 std::string TemporaryFolder() {

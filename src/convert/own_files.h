@@ -6,6 +6,7 @@
 // the current user and open only to that user and SYSTEM, whatever the folder lets others do.
 // Nothing but a file of such a name, owned so, is ever taken for one of the add-in's own.
 
+#include "convert/step_result.h"
 #include "framework/file.h"
 #include "framework/owners.h"
 
@@ -19,8 +20,8 @@ namespace eolwise {
 // that user and SYSTEM; for a folder, inherited by what it holds.
 class PrivateSecurity {
 public:
-    // False, with the system's error, when the process token can't be read.
-    bool Make(DWORD& error, bool folder = false);
+    // Fails when the process token can't be read.
+    StepResult Make(bool folder = false);
     PSECURITY_DESCRIPTOR get() const { return descriptor_.get(); }
 
 private:

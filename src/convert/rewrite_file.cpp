@@ -44,6 +44,9 @@ struct Rewrite {
     JournalRecord record;
     // The output's length where the transform may grow the content; 0 where it can't.
     std::uint64_t outputSize = 0;
+    // Why the last try to make and fill the journal failed, for its message.
+    StepResult journalFailure = StepResult::Done();
+    bool pointerFailed = false;
 };
 
 void TellCopyFailed(SaveReport& report, const std::string& journalPath, DWORD error) {
@@ -82,34 +85,40 @@ void EndJournal(Rewrite& r) {
 }
 
 // Makes the journal in the journal folder, or beside the document once that is refused.
-// Raises the file exception of the journal's file.
-void MakeJournal(Rewrite& r, const std::string& folder) {
+// Fails with the pointer's error (pointerFailed said) or the journal file's.
+StepResult MakeJournal(Rewrite& r, const std::string& folder) {
     if (!r.beside) {
         OwnNames names(folder, kJournalExtension);
         // Room for the name first: once the file is made, nothing may fail before it is noted.
         r.journalPath.reserve(folder.size() + 16);
-        CreateOwnFile(names, r.security, r.journal);
+        try {
+            CreateOwnFile(names, r.security, r.journal);
+        } catch (const FileException& e) {
+            return StepResult::Failed(e.osError());
+        }
         r.journalPath = names.Current();
-        return;
+        return StepResult::Done();
     }
     const std::string path = BesideJournal(r.path);
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     // Named on the disk before it is made: a file there that no pointer names is the user's.
-    const DWORD error = WritePointer(r.place, path, now);
-    if (error != ERROR_SUCCESS) {
+    const StepResult pointed = WritePointer(r.place, path, now);
+    if (!pointed.ok()) {
         RemovePointer(r.place, path);
-        throw FileException(FileException::Cause::Generic, error, std::string());
+        r.pointerFailed = true;
+        return pointed;
     }
     r.journalPath.reserve(path.size());
     try {
         r.journal.Open(path.c_str(), File::modeCreate | File::modeNoReplace | File::modeReadWrite,
                        r.security);
-    } catch (const FileException&) {
+    } catch (const FileException& e) {
         RemovePointer(r.place, path);
-        throw;
+        return StepResult::Failed(e.osError());
     }
     r.journalPath = path;
+    return StepResult::Done();
 }
 
 enum class Copied {
@@ -117,16 +126,16 @@ enum class Copied {
     Binary,    // nothing to do: ended at 1
     Unchanged, // the same
     Failed,    // told to the user
+    Unread,    // the document could not be read: told to the user
 };
 
 // Steps 1 and 2 in one place: the copy pass, which fills the journal with the saved content as it
-// finds whether the transform changes anything; then the record, and the journal's flush.
-// Raises the file exception of a failed read of the document.
-Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) {
+// finds whether the transform changes anything; then the record, and the journal's flush. A
+// failure of the journal is kept in journalFailure.
+Copied JournalAt(Rewrite& r, const std::string& folder) {
     bool binary = false;
     bool journalFailed = false;
     ContentCheck check;
-    r.document.SeekToBegin();
     const auto fill = [&](const ContentPieces::Piece& piece) {
         if (piece.input == nullptr) {
             return true; // output alone, which only its length counts for
@@ -135,16 +144,20 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
             binary = true;
             return false;
         }
-        try {
-            if (!r.journal.IsOpen()) {
-                if (piece.last && !piece.differs) {
-                    return false; // all of it in one piece, unchanged: no journal at all
-                }
-                MakeJournal(r, folder);
+        if (!r.journal.IsOpen()) {
+            if (piece.last && !piece.differs) {
+                return false; // all of it in one piece, unchanged: no journal at all
             }
+            r.journalFailure = MakeJournal(r, folder);
+            if (!r.journalFailure.ok()) {
+                journalFailed = true;
+                return false;
+            }
+        }
+        try {
             r.journal.Write(piece.input, piece.inputCount);
         } catch (const FileException& e) {
-            failure = e;
+            r.journalFailure = StepResult::Failed(e.osError());
             journalFailed = true;
             return false;
         }
@@ -153,8 +166,17 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
         return true;
     };
     // The output's length matters only where it is longer: its growth is reserved.
-    const ContentPieces::Passed passed = r.pieces.Convert(
-        r.document, r.savedSize, r.transform, fill, ContentPieces::Output::UntilItDiffers);
+    ContentPieces::Passed passed;
+    try {
+        r.document.SeekToBegin();
+        passed = r.pieces.Convert(r.document, r.savedSize, r.transform, fill,
+                                  ContentPieces::Output::UntilItDiffers);
+    } catch (const FileException& e) {
+        // The document's: fill catches the journal's own.
+        EndJournal(r);
+        r.report.TellFileError(e);
+        return Copied::Unread;
+    }
     // A pass that the journal stopped knows nothing of the content past that point.
     if (!journalFailed && (binary || !passed.differs)) {
         EndJournal(r);
@@ -174,7 +196,7 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
             r.journal.Flush();
             return Copied::Journaled;
         } catch (const FileException& e) {
-            failure = e;
+            r.journalFailure = StepResult::Failed(e.osError());
         }
     }
     EndJournal(r);
@@ -183,9 +205,8 @@ Copied JournalAt(Rewrite& r, const std::string& folder, FileException& failure) 
 
 // The journal in its folder, else beside the document; the message only when neither takes it.
 Copied Journal(Rewrite& r, const std::string& folder) {
-    FileException failure(FileException::Cause::Generic, ERROR_SUCCESS, std::string());
     if (!folder.empty()) {
-        const Copied copied = JournalAt(r, folder, failure);
+        const Copied copied = JournalAt(r, folder);
         if (copied != Copied::Failed) {
             return copied;
         }
@@ -196,12 +217,13 @@ Copied Journal(Rewrite& r, const std::string& folder) {
         return Copied::Failed;
     }
     r.beside = true;
-    const Copied copied = JournalAt(r, folder, failure);
+    r.pointerFailed = false;
+    const Copied copied = JournalAt(r, folder);
     if (copied == Copied::Failed) {
-        if (failure.fileName().empty() && failure.osError() != ERROR_SUCCESS) {
-            TellNoteFailed(r.report, r.path, failure.osError());
+        if (r.pointerFailed) {
+            TellNoteFailed(r.report, r.path, r.journalFailure.error());
         } else {
-            TellCopyFailed(r.report, beside, failure.osError());
+            TellCopyFailed(r.report, beside, r.journalFailure.error());
         }
     }
     return copied;
@@ -296,7 +318,7 @@ void RewriteHeld(Rewrite& r, const std::string& folder) {
             return;
         }
     } catch (...) {
-        // The document could not be read, or memory ran out: the journal goes before the report.
+        // Memory ran out: the journal goes before the report.
         EndJournal(r);
         throw;
     }
@@ -310,23 +332,24 @@ void RewriteHeld(Rewrite& r, const std::string& folder) {
 
 // Holds the document, or says why it can't be held; false then.
 bool Held(SaveReport& report, File& document, const char* path, const std::string& folder) {
-    try {
-        if (HoldDocument(document, path) == Hold::Held) {
-            return true;
-        }
+    const StepResult held = HoldDocument(document, path);
+    if (held.ok()) {
+        return true;
+    }
+    if (InUse(held)) {
         report.Tell({"The file ", path,
                      " is in use by another program. It was left as saved, without conversion."});
-    } catch (const FileException& e) {
-        if (e.cause() == FileException::Cause::FileNotFound ||
-            e.cause() == FileException::Cause::BadPath) {
-            // Nothing to copy: said as a copy that failed, with the name it would have had.
-            TellCopyFailed(report,
-                           folder.empty() ? BesideJournal(path)
-                                          : OwnNames(folder, kJournalExtension).Current(),
-                           e.osError());
-        } else {
-            report.TellFileError(e);
-        }
+        return false;
+    }
+    const FileException::Cause cause = FileException::CauseFromOsError(held.error());
+    if (cause == FileException::Cause::FileNotFound || cause == FileException::Cause::BadPath) {
+        // Nothing to copy: said as a copy that failed, with the name it would have had.
+        TellCopyFailed(report,
+                       folder.empty() ? BesideJournal(path)
+                                      : OwnNames(folder, kJournalExtension).Current(),
+                       held.error());
+    } else {
+        report.TellFileError(FileException(cause, held.error(), path));
     }
     return false;
 }
@@ -371,25 +394,38 @@ SaveReport RewriteFile(const char* documentPath, const SaveTransform& transform,
             return report;
         }
         PrivateSecurity security;
-        DWORD error = ERROR_SUCCESS;
-        if (!security.Make(error)) {
-            report.error = error;
+        const StepResult secured = security.Make();
+        if (!secured.ok()) {
+            report.error = secured.error();
             report.Tell({"The file ", documentPath,
                          " was not converted: the rights of its temporary copy could not be set "
                          "(error ",
-                         ErrorText(error).text, "). It was left as saved."});
+                         ErrorText(secured.error()).text, "). It was left as saved."});
             return report;
         }
-        Rewrite rewrite{
-            report,    documentPath,   transform,     place, lock,   document,        pieces,
-            savedSize, security.get(), std::string(), false, File(), JournalRecord(), 0};
+        Rewrite rewrite{report,
+                        documentPath,
+                        transform,
+                        place,
+                        lock,
+                        document,
+                        pieces,
+                        savedSize,
+                        security.get(),
+                        std::string(),
+                        false,
+                        File(),
+                        JournalRecord(),
+                        0,
+                        StepResult::Done(),
+                        false};
         std::wstring wide;
         framework::WidenExactly(documentPath, framework::FileCodePage(), wide);
         rewrite.record.document = wide;
         framework::WidenExactly(ThisComputer(), CP_ACP, rewrite.record.computer);
         RewriteHeld(rewrite, folder);
     } catch (const FileException& e) {
-        // A read of the held document failed before it was touched.
+        // The held document's length could not be read: it is untouched.
         report.TellFileError(e);
     } catch (const std::bad_alloc&) {
         // Only texts made before the document is touched can get here: it is untouched.

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <vector>
 
 namespace eolwise {
 
@@ -38,7 +38,11 @@ struct Made {
 
 class MadeObjects {
 public:
-    MadeObjects() { InitializeCriticalSection(&section_); }
+    // Room for every object kept, taken here: nothing inside the section allocates.
+    MadeObjects() {
+        made_.reserve(kKept);
+        InitializeCriticalSection(&section_);
+    }
     // When the module goes: no lock is held then.
     ~MadeObjects() {
         for (const Made& made : made_) {
@@ -63,12 +67,8 @@ public:
             found = make();
             if (found != nullptr) {
                 owned = made_.size() >= kKept;
-                try {
-                    if (!owned) {
-                        made_.push_back({name, found});
-                    }
-                } catch (const std::bad_alloc&) {
-                    owned = true;
+                if (!owned) {
+                    made_.push_back({name, found});
                 }
             }
         }
@@ -89,17 +89,17 @@ MadeObjects& Objects() {
 
 // The user and the system alone: an elevated token's default rights leave out its own user,
 // whose other processes then could not open the lock.
-bool Rights(UniqueLocal<PSECURITY_DESCRIPTOR>& descriptor, std::string& sid, DWORD& error) {
+StepResult Rights(UniqueLocal<PSECURITY_DESCRIPTOR>& descriptor, std::string& sid) {
+    DWORD error = ERROR_SUCCESS;
     if (!framework::ReadProcessUserSid(sid, error)) {
-        return false;
+        return StepResult::Failed(error);
     }
     const std::string rights = "D:P(A;;GA;;;" + sid + ")(A;;GA;;;SY)";
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(rights.c_str(), SDDL_REVISION_1,
                                                               descriptor.put(), nullptr)) {
-        error = GetLastError();
-        return false;
+        return StepResult::LastError();
     }
-    return true;
+    return StepResult::Done();
 }
 
 // A name holds no backslash past its namespace's.
@@ -109,12 +109,15 @@ std::string InSpace(const char* space, const std::string& name) {
     return std::string(space) + "\\" + spelled;
 }
 
-// The object named prefix, the user's SID, then rest.
+// The object named prefix, the user's SID, then rest; null, with the reason in failure, when
+// none can be made.
 template <typename Create>
-HANDLE Made(const std::string& prefix, const std::string& rest, Create create, DWORD& error) {
+HANDLE Made(const std::string& prefix, const std::string& rest, Create create,
+            StepResult& failure) {
     UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
     std::string sid;
-    if (!Rights(descriptor, sid, error)) {
+    failure = Rights(descriptor, sid);
+    if (!failure.ok()) {
         return nullptr;
     }
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.get(), FALSE};
@@ -124,7 +127,7 @@ HANDLE Made(const std::string& prefix, const std::string& rest, Create create, D
         if (made != nullptr) {
             return made;
         }
-        error = GetLastError();
+        failure = StepResult::LastError();
     }
     return nullptr;
 }
@@ -154,55 +157,65 @@ RewriteLock::~RewriteLock() {
     ReleaseMutex(mutex_);
 }
 
-RewriteLock::Result RewriteLock::TakeDocument(const char* key, const char* documentPath,
-                                              DWORD& error) {
-    return Take("Eolwise.Save", std::string(key) + " " + PathKey(documentPath), INFINITE, error);
+StepResult RewriteLock::TakeDocument(const char* key, const char* documentPath) {
+    return Take("Eolwise.Save", std::string(key) + " " + PathKey(documentPath), INFINITE);
 }
 
-RewriteLock::Result RewriteLock::TakeEarlier(const framework::RegistryValue& place, DWORD wait,
-                                             DWORD& error) {
+StepResult RewriteLock::TakeEarlier(const framework::RegistryValue& place, DWORD wait) {
     // The name versions before journals gave it; no progress is told.
-    return Take("Eolwise.Rewrite", std::string(place.key) + "/" + place.name, wait, error);
+    return Take("Eolwise.Rewrite", std::string(place.key) + "/" + place.name, wait);
 }
 
-RewriteLock::Result RewriteLock::Take(const char* prefix, const std::string& rest, DWORD wait,
-                                      DWORD& error) {
+StepResult RewriteLock::Take(const char* prefix, const std::string& rest, DWORD wait) {
     const std::string name = std::string(prefix) + " " + rest;
-    error = ERROR_SUCCESS;
     if (framework::FaultInjected(framework::FaultSite::Lock)) {
-        error = ERROR_ACCESS_DENIED;
-        return Result::Failed;
+        return StepResult::Failed(ERROR_ACCESS_DENIED);
     }
     for (const RewriteLock* held = t_held; held != nullptr; held = held->outer_) {
         if (held->name_ == name) {
-            return Result::Busy;
+            return StepResult::Failed(kLockBusy);
         }
     }
     bool own = false;
+    bool created = false;
+    StepResult made = StepResult::Done();
     mutex_ = Objects().Find(
         name,
         [&] {
             return Made(
                 prefix, rest,
-                [](SECURITY_ATTRIBUTES* attributes, const char* spelled) {
-                    return CreateMutexA(attributes, FALSE, spelled);
+                [&](SECURITY_ATTRIBUTES* attributes, const char* spelled) {
+                    // One that no process had yet is this thread's as it is made: no wait.
+                    SetLastError(ERROR_SUCCESS);
+                    const HANDLE mutex = CreateMutexA(attributes, TRUE, spelled);
+                    created = mutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+                    return mutex;
                 },
-                error);
+                made);
         },
         own);
     if (mutex_ == nullptr) {
-        return Result::Failed;
+        return made;
     }
     if (own) {
         ownMutex_.reset(mutex_);
     }
+    if (created) {
+        Own();
+    }
     name_ = name;
     progressName_ = wait == INFINITE ? rest : std::string();
-    error = ERROR_SUCCESS;
-    return Wait(wait, error);
+    return created ? StepResult::Done() : Wait(wait);
 }
 
-RewriteLock::Result RewriteLock::Wait(DWORD wait, DWORD& error) {
+void RewriteLock::Own() {
+    owned_ = true;
+    outer_ = t_held;
+    t_held = this;
+    lastProgress_ = GetTickCount();
+}
+
+StepResult RewriteLock::Wait(DWORD wait) {
     const DWORD start = GetTickCount();
     DWORD lastSeen = start;
     for (;;) {
@@ -214,21 +227,17 @@ RewriteLock::Result RewriteLock::Wait(DWORD wait, DWORD& error) {
             abandoned_ = true;
             [[fallthrough]];
         case WAIT_OBJECT_0:
-            owned_ = true;
-            outer_ = t_held;
-            t_held = this;
-            lastProgress_ = GetTickCount();
-            return Result::Taken;
+            Own();
+            return StepResult::Done();
         case WAIT_TIMEOUT:
             break;
         default:
-            error = GetLastError();
-            return Result::Failed;
+            return StepResult::LastError();
         }
         const DWORD after = GetTickCount();
         if (wait != INFINITE) {
             if (after - start >= wait) {
-                return Result::Busy;
+                return StepResult::Failed(kLockBusy);
             }
             continue;
         }
@@ -236,7 +245,7 @@ RewriteLock::Result RewriteLock::Wait(DWORD wait, DWORD& error) {
         if (progress_ != nullptr && WaitForSingleObject(progress_, 0) == WAIT_OBJECT_0) {
             lastSeen = after;
         } else if (after - lastSeen >= kStalledLockWait) {
-            return Result::Busy;
+            return StepResult::Failed(kLockBusy);
         }
     }
 }
@@ -246,7 +255,7 @@ void RewriteLock::FindProgress() {
         return;
     }
     bool own = false;
-    DWORD ignored = ERROR_SUCCESS;
+    StepResult ignored = StepResult::Done();
     progress_ = Objects().Find(
         "Eolwise.Progress " + progressName_,
         [&] {

@@ -13,6 +13,7 @@
 // Nobody waits on a person inside a lock: a save reports what it did, and the host shows that
 // once the lock is released, so another host's save waits only for file work.
 
+#include "convert/step_result.h"
 #include "framework/owners.h"
 #include "framework/registry_value.h"
 
@@ -22,24 +23,22 @@
 
 namespace eolwise {
 
+// The error of a take that found the lock still held by another save making no progress, or by
+// this very thread.
+constexpr DWORD kLockBusy = ERROR_BUSY;
+
 class RewriteLock {
 public:
-    enum class Result {
-        Taken,
-        Busy,   // still held by another save making no progress, or by this very thread
-        Failed, // error says why
-    };
-
     RewriteLock() = default;
     ~RewriteLock();
     RewriteLock(const RewriteLock&) = delete;
     RewriteLock& operator=(const RewriteLock&) = delete;
 
     // The lock of the document at documentPath, among those of the add-in's key.
-    Result TakeDocument(const char* key, const char* documentPath, DWORD& error);
+    StepResult TakeDocument(const char* key, const char* documentPath);
 
     // The lock for every document that versions before journals took, waiting up to wait ms.
-    Result TakeEarlier(const framework::RegistryValue& place, DWORD wait, DWORD& error);
+    StepResult TakeEarlier(const framework::RegistryValue& place, DWORD wait);
 
     // Whether the lock was taken from a holder that died with it.
     bool abandoned() const { return abandoned_; }
@@ -49,8 +48,10 @@ public:
     void Progress();
 
 private:
-    Result Take(const char* prefix, const std::string& rest, DWORD wait, DWORD& error);
-    Result Wait(DWORD wait, DWORD& error);
+    StepResult Take(const char* prefix, const std::string& rest, DWORD wait);
+    StepResult Wait(DWORD wait);
+    // Counts the lock as this thread's, held.
+    void Own();
     void FindProgress();
 
     std::string name_;

@@ -94,22 +94,21 @@ void Stays(const Recovery& r, const char* what) {
 // The document held without sharing from the comparison to the restore: nobody writes between.
 void Restore(Recovery& r) {
     RewriteLock lock;
-    DWORD error = ERROR_SUCCESS;
-    if (lock.TakeDocument(r.place.key, r.document.c_str(), error) != RewriteLock::Result::Taken) {
+    if (!lock.TakeDocument(r.place.key, r.document.c_str()).ok()) {
         return; // a save of that document runs: the journal waits for the next start
     }
     File document;
-    try {
-        if (HoldDocument(document, r.document.c_str()) != Hold::Held) {
-            Stays(r, "the file is in use by another program");
-            return;
-        }
-    } catch (const FileException& e) {
-        if (e.osError() == ERROR_FILE_NOT_FOUND) {
-            GiveOver(r, "the file was changed since");
-        } else {
-            Stays(r, "the file could not be opened to be restored");
-        }
+    const StepResult held = HoldDocument(document, r.document.c_str());
+    if (InUse(held)) {
+        Stays(r, "the file is in use by another program");
+        return;
+    }
+    if (held.error() == ERROR_FILE_NOT_FOUND) {
+        GiveOver(r, "the file was changed since");
+        return;
+    }
+    if (!held.ok()) {
+        Stays(r, "the file could not be opened to be restored");
         return;
     }
     if (GetFileType(document.handle()) != FILE_TYPE_DISK) {

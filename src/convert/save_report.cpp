@@ -3,13 +3,14 @@
 #include "framework/file_code_page.h"
 
 #include <new>
-#include <utility>
 
 namespace eolwise {
 
-void SaveReport::Add(std::string& text) noexcept {
+// The one place a report meets a lack of memory: a text that can't be made or kept is told as
+// kShortOfMemoryText, at its place, once.
+template <typename Spell> void SaveReport::Add(Spell spell) noexcept {
     try {
-        messages_.push_back(std::move(text));
+        messages_.push_back(spell());
     } catch (const std::bad_alloc&) {
         if (shortOfMemoryAt_ == kNowhere) {
             shortOfMemoryAt_ = messages_.size();
@@ -18,33 +19,18 @@ void SaveReport::Add(std::string& text) noexcept {
 }
 
 void SaveReport::Tell(std::initializer_list<const char*> pieces) noexcept {
-    std::string text;
-    try {
+    Add([&] {
+        std::string text;
         for (const char* piece : pieces) {
             text += piece;
         }
-        text = framework::AsShown(text);
-    } catch (const std::bad_alloc&) {
-        if (shortOfMemoryAt_ == kNowhere) {
-            shortOfMemoryAt_ = messages_.size();
-        }
-        return;
-    }
-    Add(text);
+        return framework::AsShown(text);
+    });
 }
 
 void SaveReport::TellFileError(const framework::FileException& failure) noexcept {
     error = failure.osError();
-    std::string text;
-    try {
-        text = failure.Message();
-    } catch (const std::bad_alloc&) {
-        if (shortOfMemoryAt_ == kNowhere) {
-            shortOfMemoryAt_ = messages_.size();
-        }
-        return;
-    }
-    Add(text);
+    Add([&] { return failure.Message(); });
 }
 
 } // namespace eolwise

@@ -56,7 +56,8 @@ public:
 private:
     static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 
-    void Add(std::string& text) noexcept;
+    // Adds the text that spell makes. Never throws.
+    template <typename Spell> void Add(Spell spell) noexcept;
 
     std::vector<std::string> messages_;
     // Where among them the lack of memory is told, if anywhere.

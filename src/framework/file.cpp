@@ -78,12 +78,16 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count) {
     return read;
 }
 
-void File::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t count) {
-    const std::uint64_t stand = Position();
-    SeekTo(offset);
+void File::ReadExactly(void* buffer, std::uint32_t count) {
     if (Read(buffer, count) != count) {
         Fail(ERROR_HANDLE_EOF);
     }
+}
+
+void File::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t count) {
+    const std::uint64_t stand = Position();
+    SeekTo(offset);
+    ReadExactly(buffer, count);
     SeekTo(stand);
 }
 

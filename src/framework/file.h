@@ -45,6 +45,9 @@ public:
     // Reads up to count bytes and returns how many it read: fewer only at the end of the file.
     std::uint32_t Read(void* buffer, std::uint32_t count);
 
+    // Reads exactly count bytes from where it stands. A file that ends before them raises.
+    void ReadExactly(void* buffer, std::uint32_t count);
+
     // Reads exactly count bytes from offset, then stands again where it stood: for a second look
     // at bytes already read. A file that ends before them raises.
     void ReadAt(std::uint64_t offset, void* buffer, std::uint32_t count);

@@ -379,9 +379,8 @@ TEST_F(RewriteRecoveryTest, TheNoteOfARunningRewriteIsLeftToIt) {
     const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     framework::WorkerThread rewrite([&] {
         eolwise::RewriteLock lock;
-        DWORD error = ERROR_SUCCESS;
-        EXPECT_EQ(lock.TakeEarlier(record_, 30000, error), eolwise::RewriteLock::Result::Taken)
-            << error;
+        const eolwise::StepResult taken = lock.TakeEarlier(record_, 30000);
+        EXPECT_TRUE(taken.ok()) << "error " << taken.error();
         SetEvent(held);
         WaitForSingleObject(release, 10000);
     });

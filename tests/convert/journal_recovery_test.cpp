@@ -65,7 +65,8 @@ protected:
 
     // A pointer to a journal beside its document.
     void Point(const std::string& journal, FILETIME time) {
-        ASSERT_EQ(eolwise::WritePointer(place_, journal, time), static_cast<DWORD>(ERROR_SUCCESS));
+        const eolwise::StepResult written = eolwise::WritePointer(place_, journal, time);
+        ASSERT_TRUE(written.ok()) << "error " << written.error();
     }
 
     std::vector<eolwise::JournalPointer> Pointers() const { return eolwise::ReadPointers(place_); }
@@ -313,8 +314,7 @@ TEST_F(JournalRecoveryTest, AnAbandonedLockIsRecoveredFrom) {
         if (abandoned) {
             framework::WorkerThread dies([&] {
                 auto* lock = new eolwise::RewriteLock;
-                DWORD error = ERROR_SUCCESS;
-                lock->TakeDocument(place_.key, saved.c_str(), error);
+                static_cast<void>(lock->TakeDocument(place_.key, saved.c_str()));
                 ExitThread(0); // with the lock, as a process that dies
             });
         }

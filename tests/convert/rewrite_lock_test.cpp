@@ -78,9 +78,7 @@ protected:
         bool free = false;
         framework::WorkerThread other([&] {
             RewriteLock lock;
-            DWORD error = ERROR_SUCCESS;
-            free = lock.TakeDocument(place_.key, document.c_str(), error) ==
-                   RewriteLock::Result::Taken;
+            free = lock.TakeDocument(place_.key, document.c_str()).ok();
         });
         other.Join();
         return free;
@@ -115,10 +113,10 @@ TEST_F(RewriteLockTest, TheLockIsTheUsersOwn) {
         ASSERT_EQ(squatter != nullptr, row.globalRefused);
         {
             RewriteLock lock;
-            DWORD error = ERROR_SUCCESS;
             const framework::RegistryValue place = {HKEY_CURRENT_USER, recordKey_.c_str(),
                                                     row.value};
-            ASSERT_EQ(lock.TakeEarlier(place, 0, error), RewriteLock::Result::Taken) << error;
+            const eolwise::StepResult taken = lock.TakeEarlier(place, 0);
+            ASSERT_TRUE(taken.ok()) << "error " << taken.error();
             const std::string named = Named(row.space, row.value);
             const HANDLE seen = OpenMutexA(READ_CONTROL, FALSE, named.c_str());
             ASSERT_NE(seen, nullptr) << "no " << named << ": error " << GetLastError();
@@ -141,6 +139,19 @@ std::vector<std::string> Texts(const eolwise::SaveReport& report) {
     std::vector<std::string> texts;
     report.ForEachMessage([&](const char* text) { texts.push_back(text); });
     return texts;
+}
+
+// A document's first take in a process makes its lock already held, with no wait: no other can
+// take it until it is let go, and then it can.
+TEST_F(RewriteLockTest, AFirstTakeHoldsTheLockItMakes) {
+    const std::string document = Document("first.txt", "a\n");
+    {
+        RewriteLock lock;
+        const eolwise::StepResult took = lock.TakeDocument(place_.key, document.c_str());
+        ASSERT_TRUE(took.ok()) << "error " << took.error();
+        EXPECT_FALSE(FreeForOthers(document)) << "the lock its first take made was free";
+    }
+    EXPECT_TRUE(FreeForOthers(document)) << "the lock was held once it was let go";
 }
 
 // A save of the same document started again under a save (the host's, from anything that let its
@@ -206,9 +217,8 @@ TEST_F(RewriteLockTest, OnlyAHolderThatMovesOnIsWaitedFor) {
         const DWORD holdFor = eolwise::kStalledLockWait + 2000;
         framework::WorkerThread holder([&] {
             RewriteLock lock;
-            DWORD error = ERROR_SUCCESS;
-            EXPECT_EQ(lock.TakeDocument(place_.key, frozen.c_str(), error),
-                      RewriteLock::Result::Taken);
+            const eolwise::StepResult took = lock.TakeDocument(place_.key, frozen.c_str());
+            EXPECT_TRUE(took.ok()) << "error " << took.error();
             SetEvent(taken);
             for (const DWORD start = GetTickCount(); GetTickCount() - start < holdFor;) {
                 Sleep(50);

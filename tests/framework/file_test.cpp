@@ -68,6 +68,19 @@ TEST_F(FileTest, ReadAtLooksBackAndStandsWhereItStood) {
     EXPECT_EQ(e.cause(), Cause::EndOfFile) << "got error " << e.osError();
 }
 
+// A read of more bytes than are left raises the file's end, with its name for the report.
+TEST_F(FileTest, ReadExactlyRaisesTheEndOfAShorterFile) {
+    ASSERT_TRUE(WriteWholeFile(path_, "0123"));
+    File file;
+    file.Open(path_.c_str(), File::modeRead);
+    char buffer[8] = {};
+    file.ReadExactly(buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "012");
+    const FileException e = Raised([&] { file.ReadExactly(buffer, 2); });
+    EXPECT_EQ(e.cause(), Cause::EndOfFile) << "got error " << e.osError();
+    EXPECT_EQ(e.fileName(), path_);
+}
+
 TEST_F(FileTest, CreateEmptiesAnExistingFile) {
     ASSERT_TRUE(WriteWholeFile(path_, "old content"));
     File file;

@@ -17,6 +17,7 @@
 #include "convert/nul_search.h"
 #include "convert/processor_features.h"
 #include "convert/rewrite_file.h"
+#include "convert/rewrite_lock.h"
 #include "convert/rewrite_recovery.h"
 #include "framework/file.h"
 #include "framework/message_box.h"
@@ -290,6 +291,42 @@ bool MeasureStarts(const std::string& folder, int repetitions, const std::string
     return true;
 }
 
+// The document's lock alone, taken and let go as a save of one document does, beside a bare
+// mutex of the process's waited on and released: what the lock costs past its two calls to the
+// system; and a document's first take in a process, which makes its mutex.
+void MeasureLock(const std::string& folder, int repetitions) {
+    const std::string document = folder + "\\rewrite.txt";
+    const HANDLE bare = CreateMutexA(nullptr, FALSE, nullptr);
+    constexpr int kTimes = 200;
+    int fresh = 0;
+    const std::vector<double> medians = MedianSecondsInTurn(
+        repetitions, [] {},
+        {[&] {
+             for (int k = 0; k < kTimes; ++k) {
+                 eolwise::RewriteLock lock;
+                 static_cast<void>(lock.TakeDocument(kBenchRecord.key, document.c_str()));
+             }
+         },
+         [&] {
+             for (int k = 0; k < kTimes; ++k) {
+                 WaitForSingleObject(bare, INFINITE);
+                 ReleaseMutex(bare);
+             }
+         },
+         [&] {
+             for (int k = 0; k < kTimes; ++k) {
+                 const std::string path = folder + "\\first" + std::to_string(++fresh) + ".txt";
+                 eolwise::RewriteLock lock;
+                 static_cast<void>(lock.TakeDocument(kBenchRecord.key, path.c_str()));
+             }
+         }});
+    CloseHandle(bare);
+    std::printf("The document's lock, taken and let go: %7.1f us; a bare mutex waited on and "
+                "released: %7.1f us: %5.2f; a document's first take, its mutex made: %7.1f us\n",
+                medians[0] / kTimes * 1e6, medians[1] / kTimes * 1e6, medians[0] / medians[1],
+                medians[2] / kTimes * 1e6);
+}
+
 // The saves of a 4 KiB, a 1 MiB and a 64 MiB CR LF text in folder, the journal there too.
 bool MeasureSaves(const std::string& label, const std::string& folder, int repetitions,
                   Figures& figures) {
@@ -320,6 +357,7 @@ bool MeasureSaves(const std::string& label, const std::string& folder, int repet
                           figures) &&
               all;
     }
+    MeasureLock(folder, repetitions);
     std::printf("\n");
     return MeasureStarts(folder, repetitions, label, figures) && all;
 }
