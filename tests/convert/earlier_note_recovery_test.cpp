@@ -440,6 +440,18 @@ TEST_F(RewriteRecoveryTest, NotesThatAreNotTheUsersOwnAreIgnored) {
 
 // A temporary folder is looked through for notes once: a start after that, with it or with
 // another folder in between, costs no look at its files, however many it holds.
+// A file in the temporary folder that is named as a note and is the user's own, but holds
+// something else than a note or its beginning, is another program's: recovery leaves it.
+TEST_F(RewriteRecoveryTest, AFileNamedAsANoteThatIsNoneIsLeftAlone) {
+    const std::string foreign = temporaryFolder_ + "\\eolF00.note";
+    ASSERT_TRUE(WriteWholeFile(foreign, "not a note"));
+    framework::RemoveValue({HKEY_CURRENT_USER, recordKey_.c_str(), "EarlierNotesSought"});
+    Recover(place_);
+    EXPECT_EQ(ReadWholeFile(foreign), "not a note");
+    EXPECT_TRUE(messages_.boxes().empty()) << MessageTexts();
+    DeleteFileA(foreign.c_str());
+}
+
 TEST_F(RewriteRecoveryTest, ATemporaryFolderIsLookedThroughOnce) {
     Recover(place_);
     const std::string path = Document("notes.txt", "a\r\nb");
