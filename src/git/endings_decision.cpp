@@ -217,14 +217,7 @@ GitDecision DecideEndings(const std::wstring& path) {
         return decision;
     }
     const RepositoryConfig config = ReadRepositoryConfig(repository);
-    AttributeFiles files;
-    files.workTree = repository.workTree;
-    files.info = repository.commonDir + L"\\info\\attributes";
-    files.user = config.attributesPath;
-    if (config.readsSystemAttributes) {
-        files.system = config.systemAttributesPath;
-    }
-    files.ignoreCase = config.ignoresCase;
+    const AttributeFiles files = AttributeFilesOf(repository, config);
     const std::vector<AttributeValue> found = EndingAttributes(files, NormalPath(path));
     const AttributeValue& text = found[0];
     const AttributeValue& crlf = found[1];
