@@ -2,27 +2,16 @@
 // so, as the transforms' are.
 #include "convert/blanks_before_breaks.h"
 
-#include <emmintrin.h>
-
-#define EOLWISE_SSE2 __attribute__((target("sse2")))
+#include "convert/sse2_blocks.h"
 
 namespace eolwise {
 
 namespace {
 
-constexpr std::uint32_t kBlock = 16;
-
-EOLWISE_SSE2 inline __m128i Load(const unsigned char* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-EOLWISE_SSE2 inline void Store(unsigned char* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-EOLWISE_SSE2 inline __m128i Splat(unsigned char c) {
-    return _mm_set1_epi8(static_cast<char>(c));
-}
+using sse2::kBlock;
+using sse2::Load;
+using sse2::Splat;
+using sse2::Store;
 
 // The bytes of the block v, loaded from in, that are a break right after a blank, one bit each.
 struct Splats {

@@ -2,9 +2,7 @@
 // functions are compiled for SSE2, and they run only after CPUID says so.
 #include "convert/line_ending_variants.h"
 
-#include <emmintrin.h>
-
-#define EOLWISE_SSE2 __attribute__((target("sse2")))
+#include "convert/sse2_blocks.h"
 
 namespace eolwise {
 
@@ -12,19 +10,10 @@ namespace {
 
 constexpr unsigned char CR = '\r';
 constexpr unsigned char LF = '\n';
-constexpr std::uint32_t kBlock = 16;
-
-EOLWISE_SSE2 inline __m128i Load(const unsigned char* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-EOLWISE_SSE2 inline void Store(unsigned char* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-
-EOLWISE_SSE2 inline __m128i Splat(unsigned char c) {
-    return _mm_set1_epi8(static_cast<char>(c));
-}
+using sse2::kBlock;
+using sse2::Load;
+using sse2::Splat;
+using sse2::Store;
 
 // A block's output when it holds two or more CR LF pairs; out is where that output starts and
 // already holds the block with its first CR dropped. Each further CR is dropped the same way, by

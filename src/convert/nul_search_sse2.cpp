@@ -1,17 +1,13 @@
 // Compiled for SSE2 alone, like the transforms' SSE2 forms; runs only after CPUID says so.
 #include "convert/nul_search.h"
 
-#include <emmintrin.h>
-
-#define EOLWISE_SSE2 __attribute__((target("sse2")))
+#include "convert/sse2_blocks.h"
 
 namespace eolwise {
 
 namespace {
 
-EOLWISE_SSE2 inline __m128i Load(const unsigned char* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+using sse2::Load;
 
 EOLWISE_SSE2 inline bool HasZero(__m128i v) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0;
