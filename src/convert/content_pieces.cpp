@@ -2,6 +2,7 @@
 
 #include "convert/file_content_source.h"
 #include "convert/line_ending_transforms.h"
+#include "convert/piece_memory.h"
 #include "framework/fault_injection.h"
 
 #include <new>
@@ -13,7 +14,6 @@ namespace {
 using framework::File;
 
 constexpr unsigned char CR = '\r';
-constexpr std::uintptr_t kLine = 64;
 
 using Transform = std::uint32_t (*)(const unsigned char* input, std::uint32_t n,
                                     unsigned char* output);
@@ -44,9 +44,8 @@ Transform TransformFor(const SaveTransform& transform) {
 
 } // namespace
 
-// The memory: the place of a CR held back from the piece before, the piece, then the output
-// area, twice as large as the two together. The piece starts on a cache line: on one processor
-// measured, reads into a buffer that starts a few bytes into a page took five times as long.
+// The memory: the piece, placed as PlacePiece says, then the output area, twice as large as the
+// piece and its CR.
 bool ContentPieces::Allocate(std::uint32_t pieceSize, std::uint64_t contentSize) {
     memory_.reset();
     piece_ = nullptr;
@@ -57,14 +56,12 @@ bool ContentPieces::Allocate(std::uint32_t pieceSize, std::uint64_t contentSize)
     if (contentSize < pieceSize) {
         pieceSize = contentSize == 0 ? 1 : static_cast<std::uint32_t>(contentSize);
     }
-    const std::size_t size = 3 * (static_cast<std::size_t>(pieceSize) + 1) + kLine - 1;
+    const std::size_t size = 3 * (static_cast<std::size_t>(pieceSize) + 1) + kPieceMemoryExtra;
     memory_.reset(new (std::nothrow) unsigned char[size]);
     if (!memory_) {
         return false;
     }
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory_.get()) + 1;
-    piece_ = memory_.get() + 1 + ((kLine - start % kLine) % kLine);
-    piece_[-1] = CR;
+    piece_ = PlacePiece(memory_.get());
     pieceSize_ = pieceSize;
     return true;
 }

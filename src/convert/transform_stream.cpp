@@ -2,6 +2,7 @@
 
 #include "convert/blanks_before_breaks.h"
 #include "convert/line_ending_transforms.h"
+#include "convert/piece_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,6 @@ namespace {
 constexpr unsigned char CR = '\r';
 constexpr unsigned char LF = '\n';
 constexpr unsigned char kCrLf[] = {CR, LF};
-constexpr std::uintptr_t kLine = 64;
 // Held-back bytes are read again in chunks of at most this, whatever their run's length.
 constexpr std::uint32_t kRereadChunk = 64 << 10;
 // Trimmed after their conversion in chunks of about this.
@@ -22,10 +22,9 @@ constexpr std::uint32_t kTrimChunk = 32 << 10;
 
 } // namespace
 
-// The memory: the place of a CR in front of the piece, the piece on a cache line (reads into a
-// buffer a few bytes into a page were measured five times slower), the output area of twice the
-// piece and its CR, the area that a chunk is converted into before it is trimmed, then the chunk
-// that held-back bytes are read again into and its output.
+// The memory: the piece, placed as PlacePiece says, the output area of twice the piece and its CR,
+// the area that a chunk is converted into before it is trimmed, then the chunk that held-back bytes
+// are read again into and its output.
 bool TransformStream::Allocate(std::uint32_t pieceSize) {
     memory_.reset();
     piece_ = nullptr;
@@ -33,14 +32,13 @@ bool TransformStream::Allocate(std::uint32_t pieceSize) {
     const std::size_t output = 2 * (piece + 1);
     const std::size_t chunk = 2 * (static_cast<std::size_t>(kTrimChunk) + 1);
     const std::uint32_t reread = std::min(pieceSize, kRereadChunk);
-    const std::size_t size = kLine + piece + output + chunk + 3 * static_cast<std::size_t>(reread);
+    const std::size_t size =
+        kPieceMemoryExtra + piece + output + chunk + 3 * static_cast<std::size_t>(reread);
     memory_.reset(new (std::nothrow) unsigned char[size]);
     if (!memory_) {
         return false;
     }
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory_.get()) + 1;
-    piece_ = memory_.get() + 1 + ((kLine - start % kLine) % kLine);
-    piece_[-1] = CR;
+    piece_ = PlacePiece(memory_.get());
     output_ = piece_ + piece;
     chunk_ = output_ + output;
     reread_ = chunk_ + chunk;
